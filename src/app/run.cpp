@@ -1,0 +1,102 @@
+#include "app/run.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "LxKonsole/konsole.h"
+#include "app/options.h"
+#include "app/run_settings.h"
+#include "app/scan.h"
+#include "app/summary.h"
+#include "common/exceptions.h"
+#include "common/lossless_utf8.h"
+#include "common/ustring.h"
+#include "platform/platform.h"
+
+TRunSettings RunSettings;
+std::uint32_t SavedErrorMode = 0;
+
+namespace {
+
+constexpr const char16_t* kYears = u"2013-2025";
+constexpr const char16_t* kVersion = u"V1.03";
+
+int ExitCode = 0;
+
+// The directory to scan, ending with the path delimiter (a root already does).
+std::u16string StartDirectory() {
+  std::u16string dir = platform::CurrentDirectory();
+  if (dir.empty() || dir.back() != platform::kPathDelimiter) {
+    dir.push_back(platform::kPathDelimiter);
+  }
+  return dir;
+}
+
+void ReportFailure(const char* className, const std::u16string& message) {
+  platform::DefaultBeep();
+  ConsoleWriteLn(u"");
+  ConsoleWriteLn(FromAscii(className) + u": " + message);
+}
+
+}  // namespace
+
+void RestoreErrorMode() { platform::SetCriticalErrorMode(SavedErrorMode); }
+
+void InitRun() {
+  ExitCode = 0;
+  RunSettings.Aborted = false;
+  RunSettings.LogFileName.clear();
+  RunSettings.FormatFilter = TCharsetKinds{};
+  RunSettings.InputMasks.clear();
+  RunSettings.FilesChecked = 0;
+  RunSettings.FilesListed = 0;
+  RunSettings.ErrorCount = 0;
+  RunSettings.Recurse = false;
+
+  ConsoleWriteLn(u"");
+  WriteBanner(kYears, kVersion);
+  ConsoleWriteLn(u"");
+}
+
+void RunCheck() {
+  ShowSettings();
+  ConsoleWrite(u"Prüfe Dateien...");
+  RunSettings.ResultLines = std::make_unique<TResultLines>();
+  // The list goes with the run, also when a failure unwinds through here.
+  struct ResultLinesGuard {
+    ~ResultLinesGuard() { RunSettings.ResultLines.reset(); }
+  } guard;
+
+  const std::u16string start = StartDirectory();
+  if (RunSettings.Recurse) {
+    ScanTree(start);
+  } else {
+    ScanDirectory(start);
+  }
+  ReportSummary();
+}
+
+int ProgramMain() {
+  try {
+    try {
+      SavedErrorMode = platform::SetCriticalErrorMode(platform::kFailCriticalErrors);
+      std::atexit(RestoreErrorMode);
+      InitRun();
+      if (ParseOptions()) RunCheck();
+    } catch (const std::bad_alloc&) {
+      throw EOutOfMemory(u"Zu wenig Arbeitsspeicher");
+    }
+  } catch (const Exception& e) {
+    try {
+      ReportFailure(e.ClassName(), e.Message());
+    } catch (...) {
+      // The console itself failed; there is nobody left to tell.
+    }
+  } catch (const std::exception& e) {
+    try {
+      ReportFailure("Exception", DecodeLosslessUtf8(e.what()));
+    } catch (...) {
+    }
+  }
+  return ExitCode;
+}

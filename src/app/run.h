@@ -1,0 +1,23 @@
+// The program's entry and the fixed sequence of one run.
+//
+// ProgramMain is the one place where a failure of the run is caught: it beeps
+// and prints the exception's class name and message, and the process still
+// ends with exit code 0.
+#pragma once
+
+#include <cstdint>
+
+// The process error mode in force when the program started.
+extern std::uint32_t SavedErrorMode;
+
+// Sets the process error mode back to SavedErrorMode; runs once at exit.
+void RestoreErrorMode();
+
+// Resets the run settings and prints the banner between two empty lines.
+void InitRun();
+
+// Echoes the settings, scans the current directory (or its tree) and reports.
+void RunCheck();
+
+// The whole program after console start-up; returns the exit code (always 0).
+int ProgramMain();

@@ -1,0 +1,40 @@
+// The settings and counters of the one run, owned by the main program for
+// the whole process.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "detect/charset_kind.h"
+
+using TResultLines = std::vector<std::u16string>;
+
+struct TRunSettings {
+  // All wildcard masks, joined by " | ".
+  std::u16string InputMasks;
+  // Path of the result log, absolute or relative to the current directory.
+  std::u16string LogFileName;
+  // Kinds whose files go into the result list; always holds ckError once the
+  // options are read.
+  TCharsetKinds FormatFilter;
+  // Also search all subdirectories (/V).
+  bool Recurse = false;
+  // The user pressed Esc during the scan.
+  bool Aborted = false;
+  // Files found and classified; the result log itself never counts.
+  std::int32_t FilesChecked = 0;
+  // Lines added to ResultLines for files.
+  std::int32_t FilesListed = 0;
+  // Of those, lines for files of kind ckError.
+  std::int32_t ErrorCount = 0;
+  // The lines of the result log; exists only while RunCheck runs.
+  std::unique_ptr<TResultLines> ResultLines;
+};
+
+extern TRunSettings RunSettings;
+
+// Indexed by a truth value.
+inline constexpr std::array<const char16_t*, 2> YesNoNames = {u"Nein", u"Ja"};

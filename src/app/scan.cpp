@@ -1,0 +1,117 @@
+#include "app/scan.h"
+
+#include "LxKonsole/konsole.h"
+#include "app/run_settings.h"
+#include "common/ustring.h"
+#include "detect/classify.h"
+#include "platform/platform.h"
+
+std::vector<std::u16string> SplitMasks(const std::u16string& inputMasks) {
+  std::vector<std::u16string> masks;
+  std::size_t start = 0;
+  while (start <= inputMasks.size()) {
+    std::size_t bar = inputMasks.find(u'|', start);
+    if (bar == std::u16string::npos) bar = inputMasks.size();
+    std::u16string mask = Trim(std::u16string_view(inputMasks).substr(start, bar - start));
+    if (!mask.empty()) masks.push_back(std::move(mask));
+    start = bar + 1;
+  }
+  return masks;
+}
+
+std::u16string ResultLine(TCharsetKind kind, const std::u16string& path) {
+  return FormatText(u"%s: \"%s\"", {KindNames[kind], path});
+}
+
+namespace {
+
+// How names compare when the result log is recognised: without regard to
+// case where the file system does so (Windows), exactly where it does not.
+std::u16string ComparablePath(const std::u16string& path) {
+  std::u16string full = platform::FullPath(path).path;
+  return platform::kWin32PathRules ? platform::UpperCase(full) : full;
+}
+
+// The result log's comparable path, formed once per log name.
+const std::u16string& LogFileKey() {
+  static std::u16string name;
+  static std::u16string key;
+  if (key.empty() || name != RunSettings.LogFileName) {
+    name = RunSettings.LogFileName;
+    key = ComparablePath(name);
+  }
+  return key;
+}
+
+// Polls for Esc before an entry is handled; true when the scan must end.
+bool ScanStopped() {
+  if (RunSettings.Aborted || EscapePressed()) RunSettings.Aborted = true;
+  return RunSettings.Aborted;
+}
+
+void ExamineFile(const std::u16string& path) {
+  if (!RunSettings.LogFileName.empty() && ComparablePath(path) == LogFileKey()) return;
+  ++RunSettings.FilesChecked;
+  const TCharsetKind kind = ClassifyFile(path);
+  if (!RunSettings.FormatFilter.Contains(kind)) return;
+  ++RunSettings.FilesListed;
+  RunSettings.ResultLines->push_back(ResultLine(kind, path));
+  if (kind == ckError) ++RunSettings.ErrorCount;
+}
+
+bool IsDotEntry(const std::u16string& name) { return name == u"." || name == u".."; }
+
+void ScanDirectoryWith(const std::u16string& dir, platform::DirectoryCache& cache) {
+  for (const std::u16string& mask : SplitMasks(RunSettings.InputMasks)) {
+    platform::DirectorySearch search;
+    if (search.Start(dir, mask, cache)) {
+      platform::DirEntry entry;
+      while (search.Next(entry)) {
+        // The file search hands out files only; directories are not entries
+        // of it and so are not polled for.
+        if (entry.attributes & platform::kAttrDirectory) continue;
+        if (ScanStopped()) break;
+        ExamineFile(dir + entry.name);
+      }
+    }
+    if (RunSettings.Aborted) return;
+  }
+}
+
+void ScanTreeBelow(const std::u16string& dir, platform::DirectoryCache& cache,
+                   std::vector<platform::DirectoryId>& ancestors) {
+  ScanDirectoryWith(dir, cache);
+  if (RunSettings.Aborted) return;
+
+  platform::DirectorySearch search;
+  if (!search.Start(dir, u"*.*", cache)) return;
+  platform::DirEntry entry;
+  while (search.Next(entry)) {
+    if (ScanStopped()) break;
+    if (!(entry.attributes & platform::kAttrDirectory) || IsDotEntry(entry.name)) continue;
+    const std::u16string subdir = dir + entry.name + platform::kPathDelimiter;
+    const std::optional<platform::DirectoryId> id = platform::IdentifyDirectory(subdir);
+    if (id) {
+      bool cycle = false;
+      for (const platform::DirectoryId& a : ancestors) cycle = cycle || a == *id;
+      if (cycle) continue;  // a link back up: its files were or will be seen
+      ancestors.push_back(*id);
+    }
+    ScanTreeBelow(subdir, cache, ancestors);
+    if (id) ancestors.pop_back();
+  }
+}
+
+}  // namespace
+
+void ScanDirectory(const std::u16string& dir) {
+  platform::DirectoryCache cache;
+  ScanDirectoryWith(dir, cache);
+}
+
+void ScanTree(const std::u16string& dir) {
+  platform::DirectoryCache cache;
+  std::vector<platform::DirectoryId> ancestors;
+  if (const auto id = platform::IdentifyDirectory(dir)) ancestors.push_back(*id);
+  ScanTreeBelow(dir, cache, ancestors);
+}

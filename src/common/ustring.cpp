@@ -1,0 +1,58 @@
+#include "common/ustring.h"
+
+#include <algorithm>
+
+#include "platform/platform.h"
+
+std::u16string Trim(std::u16string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && text[begin] <= u' ') ++begin;
+  while (end > begin && text[end - 1] <= u' ') --end;
+  return std::u16string(text.substr(begin, end - begin));
+}
+
+std::u16string FormatText(std::u16string_view format,
+                          std::initializer_list<std::u16string_view> values) {
+  std::u16string out;
+  out.reserve(format.size() + 64);
+  auto next = values.begin();
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == u'%' && i + 1 < format.size() && format[i + 1] == u's') {
+      if (next != values.end()) out.append(*next++);
+      ++i;
+    } else {
+      out.push_back(format[i]);
+    }
+  }
+  return out;
+}
+
+std::u16string FromAscii(std::string_view text) {
+  return std::u16string(text.begin(), text.end());
+}
+
+std::u16string FileNamePart(std::u16string_view path) {
+  for (std::size_t i = path.size(); i > 0; --i) {
+    if (platform::IsNamePartBoundary(path[i - 1])) {
+      return std::u16string(path.substr(i));
+    }
+  }
+  return std::u16string(path);
+}
+
+std::size_t ExtensionPosition(std::u16string_view name) {
+  for (std::size_t i = name.size(); i > 0; --i) {
+    const char16_t c = name[i - 1];
+    if (c == u'.') return i - 1;
+    if (platform::IsNamePartBoundary(c)) break;
+  }
+  return std::u16string_view::npos;
+}
+
+std::u16string ReplaceExtension(std::u16string_view name,
+                                std::u16string_view extension) {
+  std::u16string out(name.substr(0, std::min(name.size(), ExtensionPosition(name))));
+  out.append(extension);
+  return out;
+}

@@ -1,0 +1,13 @@
+// Wildcard matching of file names, as the Windows directory search does it
+// for the patterns this tool is given: "*" matches any run of characters
+// (also none), "?" exactly one, and a trailing ".*" also matches where the
+// name has no more characters, so "*.*" matches every name, also one without
+// a dot. Both arguments must already be upper-cased by the caller; the match
+// itself compares code units exactly.
+//
+// Used by the POSIX directory search; Windows matches in the system.
+#pragma once
+
+#include <string_view>
+
+bool WildcardMatch(std::u16string_view upperName, std::u16string_view upperMask);

@@ -1,0 +1,147 @@
+#include "detect/file_read.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "common/exceptions.h"
+#include "platform/platform.h"
+
+using platform::SysError;
+
+bool IsExistingFile(const std::u16string& path) {
+  const platform::Attributes attributes = platform::ReadAttributes(path);
+  if (attributes.valid) {
+    const bool isDirectory = attributes.bits & platform::kAttrDirectory;
+    if (!(attributes.bits & platform::kAttrReparsePoint)) return !isDirectory;
+    // A link to a directory is no file; a link to a file must lead somewhere.
+    if (isDirectory) return false;
+    const SysError opened = platform::ProbeOpenForRead(path);
+    return opened == SysError::kNone || opened == SysError::kSharingViolation;
+  }
+  switch (attributes.error) {
+    case SysError::kFileNotFound:
+    case SysError::kPathNotFound:
+    case SysError::kInvalidName:
+      return false;
+    default:
+      // Locked or not accessible: the directory listing still knows it.
+      return platform::LookUpEntry(path) == platform::EntryLookup::kFile;
+  }
+}
+
+std::u16string ParentDirectory(const std::u16string& fullPath) {
+  std::size_t i = fullPath.size();
+  while (i > 0 && !platform::IsNamePartBoundary(fullPath[i - 1])) --i;
+  // i is one past the last boundary. Drop a trailing delimiter unless it
+  // follows another boundary (the root of a drive) or starts the path.
+  if (i > 1 && fullPath[i - 1] == platform::kPathDelimiter &&
+      !platform::IsNamePartBoundary(fullPath[i - 2])) {
+    --i;
+  }
+  return fullPath.substr(0, i);
+}
+
+namespace {
+
+constexpr std::u16string_view kExtendedPrefix = u"\\\\?\\";
+constexpr std::u16string_view kExtendedUncPrefix = u"\\\\?\\UNC\\";
+
+bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// The Win32 rules for what a path may look like; a POSIX name may hold any of
+// these characters, so there they do not apply.
+bool PassesWin32Syntax(std::u16string_view path) {
+  const bool extended = StartsWith(path, kExtendedPrefix);
+  if (path.size() >= 260 && !extended) return false;
+
+  // Colons: only a drive letter may carry one.
+  std::size_t s = StartsWith(path, kExtendedUncPrefix) ? kExtendedUncPrefix.size()
+                  : extended                           ? kExtendedPrefix.size()
+                                                       : 0;  // 0-based
+  if (s + 1 < path.size() && path[s + 1] == u':' &&
+      ((path[s] >= u'A' && path[s] <= u'Z') || (path[s] >= u'a' && path[s] <= u'z'))) {
+    s += 2;
+  }
+  if (path.find(u':', s) != std::u16string_view::npos) return false;
+
+  if (std::all_of(path.begin(), path.end(), [](char16_t c) { return c <= 0x20; })) {
+    return false;
+  }
+
+  const std::size_t from = extended ? kExtendedPrefix.size() : 0;
+  for (std::size_t i = from; i < path.size(); ++i) {
+    const char16_t c = path[i];
+    if (c <= 0x1F || c == u'"' || c == u'<' || c == u'>' || c == u'|') return false;
+  }
+  return true;
+}
+
+bool DirectoryExists(const std::u16string& directory) {
+  const platform::Attributes attributes = platform::ReadAttributes(directory);
+  if (!attributes.valid) {
+    switch (attributes.error) {
+      case SysError::kFileNotFound:
+      case SysError::kPathNotFound:
+      case SysError::kNotReady:
+      case SysError::kBadNetPath:
+      case SysError::kBadNetName:
+      case SysError::kInvalidName:
+      case SysError::kBadPathname:
+        return false;
+      default:
+        return true;  // present, only not accessible to us
+    }
+  }
+  if (!(attributes.bits & platform::kAttrDirectory)) return false;
+  if (!(attributes.bits & platform::kAttrReparsePoint)) return true;
+  return platform::ProbeOpenDirectory(directory) == SysError::kNone;
+}
+
+}  // namespace
+
+bool PassesPathChecks(const std::u16string& path) {
+  if (platform::kWin32PathRules) {
+    if (!PassesWin32Syntax(path)) return false;
+  } else if (path.empty() || path.find(u'\0') != std::u16string::npos) {
+    return false;  // a NUL would cut the name short at the system call
+  }
+  const platform::FullPathResult full = platform::FullPath(path);
+  if (full.error != SysError::kNone && full.error != SysError::kFileNotFound) {
+    return false;
+  }
+  if (!DirectoryExists(ParentDirectory(full.path))) return false;
+  return IsExistingFile(path);
+}
+
+bool TryReadFileBytes(const std::u16string& path, std::vector<std::uint8_t>& content) {
+  content.clear();
+  if (!PassesPathChecks(path)) return false;
+
+  platform::InputFile file;
+  if (file.Open(path) != SysError::kNone) return false;
+  std::int64_t size = 0;
+  if (!file.Size(size) || size < 0 || size > std::numeric_limits<std::int32_t>::max()) {
+    return false;
+  }
+  content.resize(static_cast<std::size_t>(size));
+  std::size_t filled = 0;
+  while (filled < content.size()) {
+    std::size_t got = 0;
+    if (!file.Read(content.data() + filled, content.size() - filled, got) || got == 0) {
+      content.clear();  // the file became shorter, or the read failed
+      return false;
+    }
+    filled += got;
+  }
+  return true;
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::u16string& path) {
+  std::vector<std::uint8_t> content;
+  if (!TryReadFileBytes(path, content)) {
+    throw EInOutError(u"Die Datei kann nicht gelesen werden: " + path);
+  }
+  return content;
+}

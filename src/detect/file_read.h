@@ -1,0 +1,31 @@
+// Finding and reading the file to classify.
+//
+// Error contract: IsExistingFile answers a truth value and has no other
+// effect. TryReadFileBytes reports every failure (a check, the opening, the
+// reading, a size of 2 GiB or more) as false; ReadFileBytes raises
+// EInOutError instead. Neither writes anything to the console.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// True when the path names an existing entry that is not a directory, links
+// followed; a file that another process holds open exclusively still counts.
+bool IsExistingFile(const std::u16string& path);
+
+// The parent directory of a full path: everything before its last path
+// delimiter, keeping the delimiter where it marks a root ("C:\", "/").
+std::u16string ParentDirectory(const std::u16string& fullPath);
+
+// The whole content of the file after the path checks, in a buffer of the
+// file's size. Fails for files of 2^31 bytes or more, and for a file that
+// became shorter while it was read; bytes added after its size was taken are
+// not read.
+bool TryReadFileBytes(const std::u16string& path, std::vector<std::uint8_t>& content);
+std::vector<std::uint8_t> ReadFileBytes(const std::u16string& path);
+
+// The checks that come before the file is opened: Win32 path syntax (on
+// Windows only), the full path, the containing directory, the file's
+// existence.
+bool PassesPathChecks(const std::u16string& path);

@@ -1,0 +1,267 @@
+// The platform layer: every operation of the operating system that the rest
+// of zscheck relies on, named after what it delivers.
+//
+// Two implementations sit beside this header and CMake compiles exactly one:
+// win32/ calls the Win32 functions that the design names, posix/ delivers the
+// same results on Linux. Nothing outside src/platform/ includes <windows.h> or
+// a POSIX header; the logic above this layer is portable and is tested either
+// for real or over the fakes that the abstract interfaces below allow.
+//
+// Strings cross this layer as UTF-16 (std::u16string), as everywhere inside.
+// The POSIX side turns file names into bytes losslessly (see
+// common/lossless_utf8.h), so a name that is not valid UTF-8 comes back as the
+// same bytes; the Win32 side passes names through.
+//
+// Error contract: routines that report success as a result give a SysError
+// (Win32 error values, errno mapped to them at the call) and stay silent
+// otherwise. Output-defined results are valid only on success. Routines that
+// cannot fail within a run throw EInOutError (platform/exceptions.h) when the
+// system fails them anyway.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// ---------------------------------------------------------------------------
+// Errors
+// ---------------------------------------------------------------------------
+
+// The reasons the logic above tells apart. Values are those of Win32's
+// GetLastError(); any other failure keeps its own value on Windows and becomes
+// kOther (or the closest value below) on POSIX.
+enum class SysError : std::uint32_t {
+  kNone = 0,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kAccessDenied = 5,
+  kNotReady = 21,
+  kSharingViolation = 32,
+  kBadNetPath = 53,
+  kBadNetName = 67,
+  kInvalidName = 123,
+  kBadPathname = 161,
+  kFilenameTooLong = 206,
+  kCantResolveFilename = 1921,  // a chain of links that never ends
+  kOther = 0xFFFF,
+};
+
+// ---------------------------------------------------------------------------
+// Paths and text
+// ---------------------------------------------------------------------------
+
+#if defined(_WIN32)
+inline constexpr char16_t kPathDelimiter = u'\\';
+// Drive letters ("C:") and alternate streams make ":" end a name part too.
+inline constexpr bool kColonEndsNamePart = true;
+// Win32 path syntax (the 260-unit limit, "\\?\" prefixes, characters that
+// no Windows name may hold) applies; on POSIX such names are ordinary.
+inline constexpr bool kWin32PathRules = true;
+#else
+inline constexpr char16_t kPathDelimiter = u'/';
+inline constexpr bool kColonEndsNamePart = false;
+inline constexpr bool kWin32PathRules = false;
+#endif
+
+// True for the characters after which a path's file-name part begins.
+constexpr bool IsNamePartBoundary(char16_t c) {
+  return c == kPathDelimiter || (kColonEndsNamePart && c == u':');
+}
+
+// Upper-cases every UTF-16 code unit by the user's locale (CharUpperBuffW on
+// Windows, the locale's towupper on POSIX). Code units without a single
+// upper-case form stay as they are.
+std::u16string UpperCase(std::u16string_view text);
+
+// The code page of console and result log text: the system ANSI code page
+// (GetACP) on Windows; on POSIX the locale's codeset, the C locale counting as
+// UTF-8 (65001).
+std::uint32_t AnsiCodePage();
+inline constexpr std::uint32_t kUtf8CodePage = 65001;
+
+// Converts text to the bytes of a code page. A character the code page cannot
+// hold is written by the system's rules (Windows: best fit, else the default
+// character; POSIX: "?"). On POSIX with a UTF-8 code page a lone surrogate
+// U+DC80..U+DCFF that stands for a raw byte of a file name becomes that byte.
+std::string EncodeText(std::u16string_view text, std::uint32_t codePage);
+
+// ---------------------------------------------------------------------------
+// Files
+// ---------------------------------------------------------------------------
+
+inline constexpr std::uint32_t kAttrDirectory = 0x10;
+inline constexpr std::uint32_t kAttrReparsePoint = 0x400;
+inline constexpr std::uint32_t kAttrNormal = 0x80;
+
+// The attributes of a path (GetFileAttributesW). On POSIX from lstat: a
+// symbolic link carries kAttrReparsePoint, and kAttrDirectory as well when it
+// leads to a directory, as a Windows directory link does.
+struct Attributes {
+  bool valid = false;
+  std::uint32_t bits = 0;
+  SysError error = SysError::kNone;  // why they could not be read
+};
+Attributes ReadAttributes(const std::u16string& path);
+
+// Opens the path for reading, sharing with readers, and closes it at once
+// (CreateFileW, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING). On POSIX links
+// are followed and only the target's existence and readability are checked;
+// a FIFO or a device is never opened by this probe.
+SysError ProbeOpenForRead(const std::u16string& path);
+
+// The same probe for a directory (FILE_FLAG_BACKUP_SEMANTICS on Windows).
+SysError ProbeOpenDirectory(const std::u16string& path);
+
+// Looks the path itself up as a directory entry (FindFirstFileW), for when
+// its attributes cannot be read.
+enum class EntryLookup { kNotFound, kDirectory, kFile };
+EntryLookup LookUpEntry(const std::u16string& path);
+
+// The absolute form of a path, relative to the current directory, with "."
+// and ".." segments resolved and no link followed (GetFullPathNameW). `error`
+// is what the system reported while forming it (0 when nothing).
+struct FullPathResult {
+  std::u16string path;
+  SysError error = SysError::kNone;
+};
+FullPathResult FullPath(const std::u16string& path);
+
+// A file opened for reading, sharing with other readers and refusing writers
+// where the system can (Windows). On POSIX only regular files open; a FIFO,
+// socket or device fails with kAccessDenied and is never read.
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  SysError Open(const std::u16string& path);
+  // Size in bytes, taken once after opening; false when the system fails.
+  bool Size(std::int64_t& size);
+  // Reads up to `count` bytes; `got` is 0 at the end of the file.
+  bool Read(void* buffer, std::size_t count, std::size_t& got);
+  void Close();
+  bool IsOpen() const { return handle_ != kClosed; }
+
+ private:
+  static constexpr std::intptr_t kClosed = -1;
+  std::intptr_t handle_ = kClosed;
+  std::int64_t size_ = 0;  // POSIX: taken by the same fstat that checks the type
+};
+
+// ---------------------------------------------------------------------------
+// Directory search
+// ---------------------------------------------------------------------------
+
+struct DirEntry {
+  std::u16string name;      // without the directory
+  std::uint32_t attributes;  // kAttrDirectory, kAttrReparsePoint, others
+};
+
+// Keeps the most recent directory listing of a POSIX search so that the
+// next search in the same directory (another mask, the walk's "*.*") is
+// answered without reading the directory again. One cache serves one scan;
+// a directory is read afresh by a new cache. Has no effect on Windows, where
+// every search asks the system.
+class DirectoryCache {
+ public:
+  DirectoryCache();
+  ~DirectoryCache();
+  DirectoryCache(const DirectoryCache&) = delete;
+  DirectoryCache& operator=(const DirectoryCache&) = delete;
+
+  struct State;
+  State& state() { return *state_; }
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// A wildcard search in one directory (FindFirstFileW/FindNextFileW/FindClose):
+// "*" matches any run of characters, "?" one character, letters compare
+// without regard to case, and "*.*" matches every name, also one without a
+// dot. Directories are returned too, "." and ".." included.
+//
+// Order: on Windows the system's. On POSIX a directory is read in one pass
+// and sorted by upper-cased name, code unit by code unit (ties by the name
+// itself), close to how an NTFS directory lists, so two runs over the same
+// tree give the same order.
+class DirectorySearch {
+ public:
+  DirectorySearch();
+  ~DirectorySearch();
+  DirectorySearch(const DirectorySearch&) = delete;
+  DirectorySearch& operator=(const DirectorySearch&) = delete;
+
+  // `directory` ends with the path delimiter. False when nothing matches or
+  // the directory cannot be listed.
+  bool Start(const std::u16string& directory, const std::u16string& mask,
+             DirectoryCache& cache);
+  bool Next(DirEntry& entry);
+  void Close();
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// The identity of a directory (device and inode on POSIX), used to notice a
+// walk that has come back to one of its own ancestors through a link. Empty
+// where the system offers none cheaply (Windows, where the path length limit
+// ends such a walk instead).
+struct DirectoryId {
+  std::uint64_t device = 0;
+  std::uint64_t node = 0;
+  bool operator==(const DirectoryId& o) const {
+    return device == o.device && node == o.node;
+  }
+};
+std::optional<DirectoryId> IdentifyDirectory(const std::u16string& path);
+
+// ---------------------------------------------------------------------------
+// Process
+// ---------------------------------------------------------------------------
+
+// Prepares the process and keeps the command-line arguments the C runtime
+// hands to main (Windows reads its own command line instead). On POSIX a
+// write to a closed pipe then fails as a write error instead of killing the
+// process by a signal.
+void InitializeProcess(int argc, char** argv);
+
+// SetErrorMode: sets the critical-error mode and returns the previous one. On
+// POSIX there are no critical-error boxes; the value is only kept.
+inline constexpr std::uint32_t kFailCriticalErrors = 1;
+std::uint32_t SetCriticalErrorMode(std::uint32_t mode);
+
+// MessageBeep(MB_OK). On POSIX a BEL to the terminal when standard output is
+// one, and nothing when it is redirected.
+void DefaultBeep();
+
+// The current directory as an absolute path (GetCurrentDirectoryW, getcwd).
+std::u16string CurrentDirectory();
+
+// The running program's own full path (GetModuleFileNameW, /proc/self/exe).
+std::u16string ProgramPath();
+
+// ---------------------------------------------------------------------------
+// Console
+// ---------------------------------------------------------------------------
+
+// Writes bytes to standard output, all of them, and returns when they have
+// been handed to the system. Throws EInOutError when the system fails.
+void WriteStandardOutput(const std::string& bytes);
+
+// The code page of console text: the console's output code page when
+// standard output is a console (a terminal), else the ANSI code page.
+// Decided once, at the first call.
+std::uint32_t ConsoleOutputCodePage();
+
+}  // namespace platform

@@ -1,0 +1,207 @@
+// POSIX implementation of the file operations of the platform layer.
+//
+// Assumes Linux: lstat/stat for attributes (a symbolic link is a reparse
+// point), open with O_NONBLOCK and O_NOCTTY so that no open can wait on a
+// FIFO or adopt a terminal, and fstat for the size. Only regular files are
+// ever read.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/lossless_utf8.h"
+#include "platform/posix/posix_internal.h"
+
+namespace platform {
+namespace posix {
+
+bool NativePath(const std::u16string& path, std::string& native) {
+  if (path.find(u'\0') != std::u16string::npos) return false;
+  native = EncodeLosslessUtf8(path);
+  return true;
+}
+
+SysError MapErrno(int error) {
+  switch (error) {
+    case 0: return SysError::kNone;
+    case ENOENT: return SysError::kFileNotFound;
+    case ENOTDIR: return SysError::kPathNotFound;
+    case EACCES:
+    case EPERM: return SysError::kAccessDenied;
+    case ENAMETOOLONG: return SysError::kFilenameTooLong;
+    case ELOOP: return SysError::kCantResolveFilename;
+    case EBUSY:
+    case ETXTBSY: return SysError::kSharingViolation;
+    case EINVAL: return SysError::kInvalidName;
+    default: return SysError::kOther;
+  }
+}
+
+}  // namespace posix
+
+using posix::MapErrno;
+using posix::NativePath;
+
+namespace {
+
+constexpr int kReadFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+
+}  // namespace
+
+Attributes ReadAttributes(const std::u16string& path) {
+  Attributes result;
+  std::string native;
+  if (!NativePath(path, native)) {
+    result.error = SysError::kInvalidName;
+    return result;
+  }
+  struct stat st;
+  if (lstat(native.c_str(), &st) != 0) {
+    result.error = MapErrno(errno);
+    return result;
+  }
+  result.valid = true;
+  if (S_ISLNK(st.st_mode)) {
+    result.bits = kAttrReparsePoint;
+    struct stat target;
+    if (stat(native.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+      result.bits |= kAttrDirectory;
+    }
+  } else {
+    result.bits = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrNormal;
+  }
+  return result;
+}
+
+SysError ProbeOpenForRead(const std::u16string& path) {
+  std::string native;
+  if (!NativePath(path, native)) return SysError::kInvalidName;
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0) return MapErrno(errno);
+  // A FIFO, socket or device exists, and that is all this probe needs to
+  // know: opening one may wait or have effects of its own.
+  if (!S_ISREG(st.st_mode)) return SysError::kNone;
+  const int fd = open(native.c_str(), kReadFlags);
+  if (fd < 0) return MapErrno(errno);
+  close(fd);
+  return SysError::kNone;
+}
+
+SysError ProbeOpenDirectory(const std::u16string& path) {
+  std::string native;
+  if (!NativePath(path, native)) return SysError::kInvalidName;
+  const int fd = open(native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return MapErrno(errno);
+  close(fd);
+  return SysError::kNone;
+}
+
+EntryLookup LookUpEntry(const std::u16string& path) {
+  std::string native;
+  if (!NativePath(path, native)) return EntryLookup::kNotFound;
+  struct stat st;
+  if (lstat(native.c_str(), &st) != 0) return EntryLookup::kNotFound;
+  if (S_ISLNK(st.st_mode)) {
+    struct stat target;
+    if (stat(native.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+      return EntryLookup::kDirectory;
+    }
+    return EntryLookup::kFile;
+  }
+  return S_ISDIR(st.st_mode) ? EntryLookup::kDirectory : EntryLookup::kFile;
+}
+
+FullPathResult FullPath(const std::u16string& path) {
+  FullPathResult result;
+  std::u16string joined;
+  if (!path.empty() && path[0] == u'/') {
+    joined = path;
+  } else {
+    joined = CurrentDirectory() + u'/' + path;
+  }
+  // Resolve "." and ".." by the text alone, as GetFullPathNameW does: no
+  // link is followed, and ".." never climbs above the root.
+  std::u16string out;
+  std::size_t i = 0;
+  while (i < joined.size()) {
+    while (i < joined.size() && joined[i] == u'/') ++i;
+    std::size_t end = joined.find(u'/', i);
+    if (end == std::u16string::npos) end = joined.size();
+    const std::u16string_view segment(joined.data() + i, end - i);
+    if (segment.empty() || segment == u".") {
+      // nothing
+    } else if (segment == u"..") {
+      const std::size_t cut = out.rfind(u'/');
+      out.erase(cut == std::u16string::npos ? 0 : cut);
+    } else {
+      out += u'/';
+      out += segment;
+    }
+    i = end;
+  }
+  if (out.empty()) out.push_back(u'/');
+  if (joined.back() == u'/' && out.back() != u'/') out += u'/';
+  result.path = std::move(out);
+  return result;
+}
+
+InputFile::~InputFile() { Close(); }
+
+SysError InputFile::Open(const std::u16string& path) {
+  Close();
+  std::string native;
+  if (!NativePath(path, native)) return SysError::kInvalidName;
+  // Look before opening: a FIFO or device must never be opened, let alone
+  // read (a FIFO would wait, /dev/zero never ends).
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0) return MapErrno(errno);
+  if (!S_ISREG(st.st_mode)) return SysError::kAccessDenied;
+  const int fd = open(native.c_str(), kReadFlags);
+  if (fd < 0) return MapErrno(errno);
+  // Whatever was swapped in between the look and the open is checked again.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return SysError::kAccessDenied;
+  }
+  handle_ = fd;
+  size_ = st.st_size;
+  return SysError::kNone;
+}
+
+bool InputFile::Size(std::int64_t& size) {
+  if (handle_ == kClosed) return false;
+  size = size_;
+  return true;
+}
+
+bool InputFile::Read(void* buffer, std::size_t count, std::size_t& got) {
+  got = 0;
+  if (handle_ == kClosed) return false;
+  for (;;) {
+    const ssize_t n = read(static_cast<int>(handle_), buffer, count);
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return true;
+    }
+    if (errno != EINTR) return false;
+  }
+}
+
+void InputFile::Close() {
+  if (handle_ != kClosed) {
+    close(static_cast<int>(handle_));
+    handle_ = kClosed;
+  }
+}
+
+std::optional<DirectoryId> IdentifyDirectory(const std::u16string& path) {
+  std::string native;
+  if (!NativePath(path, native)) return std::nullopt;
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0) return std::nullopt;
+  return DirectoryId{static_cast<std::uint64_t>(st.st_dev),
+                     static_cast<std::uint64_t>(st.st_ino)};
+}
+
+}  // namespace platform

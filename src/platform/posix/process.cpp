@@ -1,0 +1,62 @@
+// POSIX implementation of the process operations of the platform layer.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "common/exceptions.h"
+#include "common/lossless_utf8.h"
+#include "platform/posix/posix_internal.h"
+
+namespace platform {
+
+namespace {
+
+std::vector<std::string> Arguments;
+std::uint32_t ErrorMode = 0;
+
+}  // namespace
+
+void InitializeProcess(int argc, char** argv) {
+  // A closed pipe on standard output must end as a write error that the
+  // program reports, not as a silent death by SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
+  Arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::uint32_t SetCriticalErrorMode(std::uint32_t mode) {
+  const std::uint32_t previous = ErrorMode;
+  ErrorMode = mode;
+  return previous;
+}
+
+std::u16string CurrentDirectory() {
+  std::string buffer(512, '\0');
+  for (;;) {
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+      return DecodeLosslessUtf8(buffer);
+    }
+    if (errno != ERANGE) {
+      // Without it the scan would start somewhere else entirely.
+      throw EOSError(u"Das aktuelle Verzeichnis kann nicht ermittelt werden.");
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::u16string ProgramPath() {
+  std::string buffer(512, '\0');
+  for (;;) {
+    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n < 0) return u"zscheck";
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(n));
+      return DecodeLosslessUtf8(buffer);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace platform

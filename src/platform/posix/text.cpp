@@ -1,0 +1,145 @@
+// POSIX implementation of the text operations of the platform layer.
+//
+// The user's locale decides: its codeset is both the console and the ANSI
+// code page, and its LC_CTYPE tables upper-case. The C/POSIX locale counts as
+// UTF-8, for its codeset and for its case tables (C.UTF-8), so that a plain
+// environment still handles umlauts.
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <wctype.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "common/lossless_utf8.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+struct LocaleInfo {
+  locale_t ctype = static_cast<locale_t>(0);
+  std::string codeset;  // as iconv names it; empty for UTF-8
+  std::uint32_t codePage = kUtf8CodePage;
+};
+
+// Code page numbers for the codesets that have one; any other codeset keeps
+// its name and gets a number of its own above the Windows range.
+struct CodesetRow {
+  const char* name;
+  std::uint32_t codePage;
+};
+constexpr CodesetRow kCodesets[] = {
+    {"ISO-8859-1", 28591}, {"ISO-8859-2", 28592}, {"ISO-8859-15", 28605},
+    {"CP1252", 1252},      {"CP1250", 1250},      {"CP850", 850},
+    {"CP437", 437},        {"KOI8-R", 20866},
+};
+constexpr std::uint32_t kOtherCodesetPage = 0x10000;
+
+const LocaleInfo& Locale() {
+  static const LocaleInfo info = [] {
+    LocaleInfo li;
+    setlocale(LC_ALL, "");
+    li.ctype = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    const char* codeset = li.ctype ? nl_langinfo_l(CODESET, li.ctype) : "ANSI_X3.4-1968";
+    const bool plainC = std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
+    if (plainC || std::strcmp(codeset, "UTF-8") == 0) {
+      if (plainC) {
+        if (li.ctype) freelocale(li.ctype);
+        li.ctype = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+      }
+      return li;
+    }
+    li.codeset = codeset;
+    li.codePage = kOtherCodesetPage;
+    for (const CodesetRow& row : kCodesets) {
+      if (li.codeset == row.name) li.codePage = row.codePage;
+    }
+    return li;
+  }();
+  return info;
+}
+
+std::string CodesetFor(std::uint32_t codePage) {
+  if (codePage == Locale().codePage) return Locale().codeset;
+  for (const CodesetRow& row : kCodesets) {
+    if (row.codePage == codePage) return row.name;
+  }
+  return "";
+}
+
+// One character at a time, so that each character the codeset lacks becomes
+// exactly one "?".
+std::string EncodeWithIconv(std::u16string_view text, const std::string& codeset) {
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  iconv_t cd = iconv_open(codeset.c_str(), "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return EncodeLosslessUtf8(text);
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t len = 1;
+    if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
+        text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      len = 2;
+    }
+    const std::u16string_view one = text.substr(i, len);
+    i += len - 1;
+    if (one[0] < 0x80) {
+      out.push_back(static_cast<char>(one[0]));
+      continue;
+    }
+    if (len == 1 && IsEscapedByte(one[0])) {
+      // A raw byte of a file name goes back as that byte: it names the file
+      // on disk, whatever the codeset.
+      out.push_back(static_cast<char>(one[0] - 0xDC00));
+      continue;
+    }
+    std::string utf8 = EncodeLosslessUtf8(one);
+    char converted[16];
+    char* in = utf8.data();
+    std::size_t inLeft = utf8.size();
+    char* outPtr = converted;
+    std::size_t outLeft = sizeof converted;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
+        inLeft != 0) {
+      out.push_back('?');
+    } else {
+      out.append(converted, sizeof converted - outLeft);
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
+}  // namespace
+
+std::u16string UpperCase(std::u16string_view text) {
+  std::u16string out(text);
+  const locale_t loc = Locale().ctype;
+  for (char16_t& c : out) {
+    if (c < 0x80) {
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 0x20);
+    } else if (loc && (c < 0xD800 || c > 0xDFFF)) {
+      const wint_t upper = towupper_l(c, loc);
+      // Only a mapping that stays one UTF-16 code unit can replace it.
+      if (upper < 0x10000 && !(upper >= 0xD800 && upper <= 0xDFFF)) {
+        c = static_cast<char16_t>(upper);
+      }
+    }
+  }
+  return out;
+}
+
+std::uint32_t AnsiCodePage() { return Locale().codePage; }
+
+std::string EncodeText(std::u16string_view text, std::uint32_t codePage) {
+  if (codePage == kUtf8CodePage) return EncodeLosslessUtf8(text);
+  const std::string codeset = CodesetFor(codePage);
+  if (codeset.empty()) return EncodeLosslessUtf8(text);
+  return EncodeWithIconv(text, codeset);
+}
+
+}  // namespace platform

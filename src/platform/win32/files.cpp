@@ -1,0 +1,109 @@
+// Win32 implementation of the file operations of the platform layer: the
+// calls themselves, with the parameters the design names.
+#include <vector>
+
+#include "platform/win32/win32_internal.h"
+
+namespace platform {
+
+using win32::FromWide;
+using win32::LastError;
+using win32::Wide;
+
+Attributes ReadAttributes(const std::u16string& path) {
+  Attributes result;
+  const DWORD bits = GetFileAttributesW(Wide(path));
+  if (bits == INVALID_FILE_ATTRIBUTES) {
+    result.error = LastError();
+    return result;
+  }
+  result.valid = true;
+  result.bits = bits;
+  return result;
+}
+
+SysError ProbeOpenForRead(const std::u16string& path) {
+  const HANDLE h = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  CloseHandle(h);
+  return SysError::kNone;
+}
+
+SysError ProbeOpenDirectory(const std::u16string& path) {
+  const HANDLE h = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  CloseHandle(h);
+  return SysError::kNone;
+}
+
+EntryLookup LookUpEntry(const std::u16string& path) {
+  WIN32_FIND_DATAW data;
+  const HANDLE h = FindFirstFileW(Wide(path), &data);
+  if (h == INVALID_HANDLE_VALUE) return EntryLookup::kNotFound;
+  FindClose(h);
+  return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryLookup::kDirectory
+                                                            : EntryLookup::kFile;
+}
+
+FullPathResult FullPath(const std::u16string& path) {
+  FullPathResult result;
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
+  for (;;) {
+    SetLastError(0);
+    const DWORD n = GetFullPathNameW(Wide(path), static_cast<DWORD>(buffer.size()),
+                                     buffer.data(), nullptr);
+    result.error = LastError();
+    if (n < buffer.size()) {
+      result.path = FromWide(buffer.data(), n);
+      return result;
+    }
+    buffer.resize(n + 1);
+  }
+}
+
+InputFile::~InputFile() { Close(); }
+
+SysError InputFile::Open(const std::u16string& path) {
+  Close();
+  const HANDLE h = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  handle_ = reinterpret_cast<std::intptr_t>(h);
+  return SysError::kNone;
+}
+
+bool InputFile::Size(std::int64_t& size) {
+  if (handle_ == kClosed) return false;
+  const HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  // By moving to the end and back, as the reading starts at the beginning.
+  LARGE_INTEGER zero{}, end{};
+  if (!SetFilePointerEx(h, zero, &end, FILE_END)) return false;
+  if (!SetFilePointerEx(h, zero, nullptr, FILE_BEGIN)) return false;
+  size = end.QuadPart;
+  return true;
+}
+
+bool InputFile::Read(void* buffer, std::size_t count, std::size_t& got) {
+  got = 0;
+  if (handle_ == kClosed) return false;
+  const DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
+  DWORD n = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(handle_), buffer, chunk, &n, nullptr)) return false;
+  got = n;
+  return true;
+}
+
+void InputFile::Close() {
+  if (handle_ != kClosed) {
+    CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = kClosed;
+  }
+}
+
+std::optional<DirectoryId> IdentifyDirectory(const std::u16string&) {
+  return std::nullopt;
+}
+
+}  // namespace platform

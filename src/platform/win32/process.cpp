@@ -1,0 +1,34 @@
+// Win32 implementation of the process operations of the platform layer.
+#include <vector>
+
+#include "common/exceptions.h"
+#include "platform/win32/win32_internal.h"
+
+namespace platform {
+
+void InitializeProcess(int, char**) {}
+
+std::uint32_t SetCriticalErrorMode(std::uint32_t mode) { return SetErrorMode(mode); }
+
+void DefaultBeep() { MessageBeep(MB_OK); }
+
+std::u16string CurrentDirectory() {
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
+  for (;;) {
+    const DWORD n = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (n == 0) throw EOSError(u"Das aktuelle Verzeichnis kann nicht ermittelt werden.");
+    if (n < buffer.size()) return win32::FromWide(buffer.data(), n);
+    buffer.resize(n + 1);
+  }
+}
+
+std::u16string ProgramPath() {
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n < buffer.size()) return win32::FromWide(buffer.data(), n);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace platform

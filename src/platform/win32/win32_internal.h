@@ -1,0 +1,29 @@
+// Helpers shared by the Win32 implementation files of the platform layer.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace platform::win32 {
+
+// UTF-16 strings are the system's own; only the character type differs.
+inline const wchar_t* Wide(const std::u16string& text) {
+  return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+inline std::u16string FromWide(const wchar_t* text, std::size_t length) {
+  return std::u16string(reinterpret_cast<const char16_t*>(text), length);
+}
+
+inline SysError LastError() { return static_cast<SysError>(GetLastError()); }
+
+}  // namespace platform::win32

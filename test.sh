@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs every test of both targets: installs what is needed, builds Linux
+# (build/) and Windows (build-win/, mingw-w64) and runs their test suites,
+# the Windows one under wine.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+cd "$here"
+scripts/install-deps.sh test
+
+export WINEDEBUG=-all
+jobs=$(nproc)
+
+echo "== Linux =="
+cmake --preset native -G Ninja
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== Windows (wine) =="
+cmake --preset win -G Ninja
+cmake --build build-win -j "$jobs"
+ctest --test-dir build-win --output-on-failure
+
+echo "== all tests passed =="

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/exceptions.h"
+#include "detect/byte_order_mark.h"
+#include "detect/classify.h"
+#include "detect/file_read.h"
+#include "detect/utf8_scan.h"
+#include "test_util.h"
+
+namespace {
+
+struct ContentRow {
+  const char* name;
+  std::string bytes;
+  TCharsetKind kind;
+};
+
+// Every step of the decision, in the order it is taken.
+const ContentRow kContentRows[] = {
+    {"empty file", "", ckText},
+    {"pure ASCII", BYTES("Hello, world\r\n"), ckText},
+    {"RTF signature is 4 bytes", BYTES("{\\rt"), ckRtf},
+    {"RTF header", BYTES("{\\rtf1\\ansi hello}"), ckRtf},
+    {"3 bytes of the signature", BYTES("{\\r"), ckText},
+    {"signature in upper case", BYTES("{\\RTF1"), ckText},
+    {"UTF-8 mark alone", BYTES("\xEF\xBB\xBF"), ckUtf8Bom},
+    {"UTF-8 mark before RTF", BYTES("\xEF\xBB\xBF{\\rtf1"), ckUtf8Bom},
+    {"UTF-8 mark before invalid bytes", BYTES("\xEF\xBB\xBF\xFF\xFF"), ckUtf8Bom},
+    {"two bytes of the UTF-8 mark", BYTES("\xEF\xBB"), ckText},
+    {"UTF-16 LE mark alone", BYTES("\xFF\xFE"), ckUnicode},
+    {"UTF-16 BE mark", BYTES("\xFE\xFF\x00\x41"), ckUnicode},
+    {"UTF-32 LE mark reads as UTF-16 LE", BYTES("\xFF\xFE\x00\x00"), ckUnicode},
+    {"UTF-32 BE mark: FE cannot begin UTF-8", BYTES("\x00\x00\xFE\xFF"), ckText},
+    {"UTF-16 LE without mark, ASCII only", BYTES("\x41\x00\x42\x00"), ckText},
+    {"German UTF-8", BYTES("\x48\xC3\xA4\x6C"), ckUtf8},
+    {"Latin-1 umlaut", BYTES("\x48\xE4\x6C"), ckText},
+    {"UTF-8 cut after its lead byte", BYTES("Gr\xC3\xBC\xC3"), ckText},
+    {"UTF-8 cut inside a 3-byte sequence", BYTES("\xE2\x82"), ckText},
+    {"overlong C0 80", BYTES("a\xC0\x80"), ckText},
+    {"overlong C1 BF", BYTES("a\xC1\xBF"), ckText},
+    {"overlong E0 80 80", BYTES("a\xE0\x80\x80"), ckText},
+    {"overlong F0 80 80 80", BYTES("a\xF0\x80\x80\x80"), ckText},
+    {"above U+10FFFF", BYTES("a\xF4\x90\x80\x80"), ckText},
+    {"F5 never begins a sequence", BYTES("a\xF5\x80\x80\x80"), ckText},
+    {"FF never begins a sequence", BYTES("a\xFF"), ckText},
+    {"encoded surrogate ED A0 80 counts as UTF-8", BYTES("\xED\xA0\x80"), ckUtf8},
+    {"encoded surrogate ED BF BF counts as UTF-8", BYTES("\xED\xBF\xBF"), ckUtf8},
+    {"largest code point F4 8F BF BF", BYTES("\xF4\x8F\xBF\xBF"), ckUtf8},
+    {"4-byte sequence", BYTES("\xF0\x9F\x98\x80"), ckUtf8},
+    {"NUL bytes take part", BYTES("\x00\xC3\xA4\x00"), ckUtf8},
+    {"NUL bytes only", BYTES("\x00\x00"), ckText},
+    {"continuation byte first", BYTES("\x80"), ckText},
+    {"bad following byte", BYTES("\xC3\x28"), ckText},
+    {"ASCII after multi-byte", BYTES("\xC3\xA4" "abc"), ckUtf8},
+};
+
+}  // namespace
+
+TEST(ClassifyBytes, DecisionTable) {
+  for (const ContentRow& row : kContentRows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ClassifyBytes(reinterpret_cast<const std::uint8_t*>(row.bytes.data()),
+                            row.bytes.size()),
+              row.kind);
+  }
+}
+
+TEST(DetectUtf8, ThreeResults) {
+  const auto scan = [](const std::string& b) {
+    return DetectUtf8(reinterpret_cast<const std::uint8_t*>(b.data()), b.size());
+  };
+  EXPECT_EQ(scan(""), usAsciiOnly);
+  EXPECT_EQ(scan(BYTES("abc\x00\x7F")), usAsciiOnly);
+  EXPECT_EQ(scan(BYTES("abc\xC3\xA4")), usUtf8);
+  EXPECT_EQ(scan(BYTES("abc\xC3")), usOther);
+  EXPECT_EQ(scan(BYTES("\xE0\xA0\x80")), usUtf8);   // smallest 3-byte form
+  EXPECT_EQ(scan(BYTES("\xE0\x9F\xBF")), usOther);  // overlong
+  EXPECT_EQ(scan(BYTES("\xF0\x90\x80\x80")), usUtf8);
+  EXPECT_EQ(scan(BYTES("\xF0\x8F\xBF\xBF")), usOther);
+  EXPECT_EQ(scan(BYTES("\xE1\x80\xC0")), usOther);  // a further byte out of range
+}
+
+TEST(FindByteOrderMark, TableOrderAndLength) {
+  const auto mark = [](const std::string& b) {
+    return FindByteOrderMark(reinterpret_cast<const std::uint8_t*>(b.data()), b.size());
+  };
+  EXPECT_EQ(mark(BYTES("\xEF\xBB\xBF")), ByteOrderMark::kUtf8);
+  EXPECT_EQ(mark(BYTES("\xEF\xBB")), ByteOrderMark::kNone);
+  EXPECT_EQ(mark(BYTES("\xFF\xFE")), ByteOrderMark::kUtf16LittleEndian);
+  EXPECT_EQ(mark(BYTES("\xFE\xFF")), ByteOrderMark::kUtf16BigEndian);
+  EXPECT_EQ(mark(BYTES("\xFE")), ByteOrderMark::kNone);
+  EXPECT_EQ(mark(""), ByteOrderMark::kNone);
+}
+
+TEST(ClassifyFile, SameDecisionForFilesOnDisk) {
+  TempDir dir;
+  for (const ContentRow& row : kContentRows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(dir.Write(u"f.txt", row.bytes));
+    EXPECT_EQ(ClassifyFile(dir / u"f.txt"), row.kind);
+  }
+}
+
+TEST(ClassifyFile, WhatCannotBeReadIsAnError) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Mkdir(u"sub"));
+  EXPECT_EQ(ClassifyFile(dir / u"missing.txt"), ckError);
+  EXPECT_EQ(ClassifyFile(dir / u"sub"), ckError);
+  EXPECT_EQ(ClassifyFile(dir / u"missing-dir" + platform::kPathDelimiter + u"x.txt"), ckError);
+  EXPECT_EQ(ClassifyFile(u""), ckError);
+  EXPECT_FALSE(IsExistingFile(dir / u"sub"));
+  EXPECT_FALSE(IsExistingFile(dir / u"missing.txt"));
+}
+
+TEST(ClassifyFile, LinksAreFollowed) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write(u"target.txt", BYTES("\xC3\xA4")));
+  ASSERT_TRUE(dir.Mkdir(u"sub"));
+  // Wine keeps links of its own kind; Windows links are not tested there.
+  if (platform::kWin32PathRules) GTEST_SKIP() << "symbolic links are tested on POSIX";
+  ASSERT_TRUE(platform::testing::MakeSymlink(dir / u"target.txt", dir / u"link.txt"));
+  EXPECT_EQ(ClassifyFile(dir / u"link.txt"), ckUtf8);
+  ASSERT_TRUE(platform::testing::MakeSymlink(dir / u"gone.txt", dir / u"dangling.txt"));
+  EXPECT_EQ(ClassifyFile(dir / u"dangling.txt"), ckError);
+  ASSERT_TRUE(platform::testing::MakeSymlink(dir / u"sub", dir / u"dirlink.txt"));
+  EXPECT_FALSE(IsExistingFile(dir / u"dirlink.txt"));
+  EXPECT_EQ(ClassifyFile(dir / u"dirlink.txt"), ckError);
+}
+
+TEST(ParentDirectory, KeepsTheRootDelimiter) {
+  if (platform::kWin32PathRules) {
+    EXPECT_EQ(ParentDirectory(u"C:\\x.txt"), u"C:\\");
+    EXPECT_EQ(ParentDirectory(u"C:\\a\\x.txt"), u"C:\\a");
+  } else {
+    EXPECT_EQ(ParentDirectory(u"/x.txt"), u"/");
+    EXPECT_EQ(ParentDirectory(u"/a/b/x.txt"), u"/a/b");
+  }
+}
+
+TEST(ReadFileBytes, RaisesWhereClassifyFileSaysError) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Write(u"a.txt", "abc"));
+  EXPECT_EQ(ReadFileBytes(dir / u"a.txt"), (std::vector<std::uint8_t>{'a', 'b', 'c'}));
+  EXPECT_THROW(ReadFileBytes(dir / u"none.txt"), EInOutError);
+}
+
+// Win32 path syntax: only Windows refuses these names.
+TEST(ClassifyFile, Win32PathRules) {
+  TempDir dir;
+  if (platform::kWin32PathRules) {
+    // The full path of the temporary directory decides how long a name must
+    // be to reach 259 and 260 code units.
+    const std::size_t base = dir.path().size();
+    ASSERT_LT(base + 5, 259u);
+    const std::u16string name259 = std::u16string(259 - base - 4, u'n') + u".txt";
+    const std::u16string name260 = std::u16string(260 - base - 4, u'n') + u".txt";
+    ASSERT_TRUE(dir.Write(name259, "x"));
+    EXPECT_EQ(ClassifyFile(dir / name259), ckText);
+    ASSERT_TRUE(platform::testing::WriteFileBytes(u"\\\\?\\" + (dir / name260), "x"));
+    EXPECT_EQ(ClassifyFile(dir / name260), ckError);
+    EXPECT_EQ(ClassifyFile(u"\\\\?\\" + (dir / name260)), ckText);
+    EXPECT_EQ(ClassifyFile(dir / u"a:b.txt"), ckError);
+    EXPECT_EQ(ClassifyFile(dir / u"a\"b.txt"), ckError);
+  } else {
+    // Ordinary names on POSIX, classified by their content.
+    for (const std::u16string name :
+         {u"a:b.txt", u"x\"y.txt", u"line\nfeed.txt", u"pipe|.txt", u"<>.txt"}) {
+      SCOPED_TRACE(U8(name));
+      ASSERT_TRUE(dir.Write(name, BYTES("\xC3\xA4")));
+      EXPECT_EQ(ClassifyFile(dir / name), ckUtf8);
+    }
+    const std::u16string invalid = DecodeLosslessUtf8("\xFF\xFEname.txt");
+    ASSERT_TRUE(dir.Write(invalid, BYTES("{\\rtf1")));
+    EXPECT_EQ(ClassifyFile(dir / invalid), ckRtf);
+  }
+}
+
+TEST(ClassifyFile, FifoIsAnErrorAndNeverBlocks) {
+  TempDir dir;
+  if (!platform::testing::MakeFifo(dir / u"pipe.txt")) GTEST_SKIP() << "no FIFOs here";
+  EXPECT_TRUE(IsExistingFile(dir / u"pipe.txt"));
+  EXPECT_EQ(ClassifyFile(dir / u"pipe.txt"), ckError);
+  ASSERT_TRUE(platform::testing::MakeSymlink(dir / u"pipe.txt", dir / u"pipelink.txt"));
+  EXPECT_EQ(ClassifyFile(dir / u"pipelink.txt"), ckError);
+  ASSERT_TRUE(platform::testing::MakeSymlink(u"/dev/zero", dir / u"zero.txt"));
+  EXPECT_EQ(ClassifyFile(dir / u"zero.txt"), ckError);
+}

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/run_settings.h"
+#include "app/scan.h"
+#include "test_util.h"
+
+namespace {
+
+constexpr bool kSystemOrder = platform::kWin32PathRules;  // Windows: the system's order
+
+// Fresh run settings around one scan, as RunCheck would set them.
+class ScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RunSettings = TRunSettings{};
+    RunSettings.InputMasks = u"*.txt";
+    RunSettings.FormatFilter = TCharsetKinds::All();
+    RunSettings.LogFileName = dir_ / u"zscheck.log";
+    RunSettings.ResultLines = std::make_unique<TResultLines>();
+  }
+  void TearDown() override { RunSettings.ResultLines.reset(); }
+
+  std::u16string Line(TCharsetKind kind, const std::u16string& relative) const {
+    std::u16string path = dir_.path();
+    for (char16_t c : relative) path.push_back(c == u'/' ? platform::kPathDelimiter : c);
+    return ResultLine(kind, path);
+  }
+
+  // The lines in groups whose order is fixed; inside a group the order is the
+  // directory search's, which is sorted on POSIX and the system's on Windows.
+  void ExpectGroups(const std::vector<std::vector<std::u16string>>& groups) const {
+    const TResultLines& lines = *RunSettings.ResultLines;
+    std::size_t at = 0;
+    for (const auto& group : groups) {
+      ASSERT_LE(at + group.size(), lines.size());
+      std::vector<std::u16string> got(lines.begin() + at, lines.begin() + at + group.size());
+      std::vector<std::u16string> want = group;
+      if (kSystemOrder) {
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+      }
+      for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(U8(got[i]), U8(want[i]));
+      at += group.size();
+    }
+    EXPECT_EQ(at, lines.size());
+  }
+
+  TempDir dir_;
+};
+
+}  // namespace
+
+TEST(SplitMasks, BarsSeparateAndBlanksAreTrimmed) {
+  EXPECT_EQ(SplitMasks(u"*.txt"), (std::vector<std::u16string>{u"*.txt"}));
+  EXPECT_EQ(SplitMasks(u"*.txt | a*.*"), (std::vector<std::u16string>{u"*.txt", u"a*.*"}));
+  EXPECT_EQ(SplitMasks(u"|a||b |"), (std::vector<std::u16string>{u"a", u"b"}));
+  EXPECT_EQ(SplitMasks(u" my file.txt "), (std::vector<std::u16string>{u"my file.txt"}));
+  EXPECT_TRUE(SplitMasks(u"").empty());
+}
+
+TEST(ResultLine, NameColonBlankQuotedPath) {
+  EXPECT_EQ(ResultLine(ckUtf8Bom, u"brief.txt"), u"UTF-8-BOM: \"brief.txt\"");
+  EXPECT_EQ(ResultLine(ckError, u"x"), u"Fehler: \"x\"");
+}
+
+TEST_F(ScanTest, EachMaskSearchedOnItsOwnInOrder) {
+  ASSERT_TRUE(dir_.Write(u"a.txt", "a"));
+  ASSERT_TRUE(dir_.Write(u"b.txt", BYTES("\xC3\xA4")));
+  ASSERT_TRUE(dir_.Write(u"abc", BYTES("\xEF\xBB\xBF")));
+  ASSERT_TRUE(dir_.Write(u"c.dat", "c"));
+  ASSERT_TRUE(dir_.Write(u".hidden.txt", BYTES("\xFF\xFE")));
+  ASSERT_TRUE(dir_.Mkdir(u"dir.txt"));  // a directory is never a file entry
+  RunSettings.InputMasks = u"*.txt | a*.*";
+  ScanDirectory(dir_.path());
+  ExpectGroups({{Line(ckUnicode, u".hidden.txt"), Line(ckText, u"a.txt"), Line(ckUtf8, u"b.txt")},
+                {Line(ckText, u"a.txt"), Line(ckUtf8Bom, u"abc")}});
+  EXPECT_EQ(RunSettings.FilesChecked, 5);
+  EXPECT_EQ(RunSettings.FilesListed, 5);
+  EXPECT_EQ(RunSettings.ErrorCount, 0);
+  EXPECT_FALSE(RunSettings.Aborted);
+}
+
+TEST_F(ScanTest, FilterDecidesWhatIsListedButEverythingIsCounted) {
+  ASSERT_TRUE(dir_.Write(u"plain.txt", "abc"));
+  ASSERT_TRUE(dir_.Write(u"utf8.txt", BYTES("\xC3\xA4")));
+  platform::testing::UnreadableFile locked(dir_ / u"locked.txt");
+  ASSERT_TRUE(locked.ok());
+  RunSettings.FormatFilter = TCharsetKinds{};
+  RunSettings.FormatFilter.Include(ckError);
+  RunSettings.FormatFilter.Include(ckText);
+  ScanDirectory(dir_.path());
+  ExpectGroups({{Line(ckError, u"locked.txt"), Line(ckText, u"plain.txt")}});
+  EXPECT_EQ(RunSettings.FilesChecked, 3);
+  EXPECT_EQ(RunSettings.FilesListed, 2);
+  EXPECT_EQ(RunSettings.ErrorCount, 1);
+}
+
+TEST_F(ScanTest, NothingMatches) {
+  ASSERT_TRUE(dir_.Write(u"a.dat", "a"));
+  ScanDirectory(dir_.path());
+  EXPECT_TRUE(RunSettings.ResultLines->empty());
+  EXPECT_EQ(RunSettings.FilesChecked, 0);
+}
+
+TEST_F(ScanTest, TreeIsWalkedDepthFirstPreOrder) {
+  ASSERT_TRUE(dir_.Write(u"z.txt", "z"));
+  const std::u16string d(1, platform::kPathDelimiter);
+  ASSERT_TRUE(dir_.Mkdir(u"sub1"));
+  ASSERT_TRUE(dir_.Write(u"sub1" + d + u"a.txt", "a"));
+  ASSERT_TRUE(dir_.Mkdir(u"sub1" + d + u"deeper"));
+  ASSERT_TRUE(dir_.Write(u"sub1" + d + u"deeper" + d + u"d.txt", "d"));
+  ASSERT_TRUE(dir_.Write(u"sub1" + d + u"m.txt", "m"));
+  ASSERT_TRUE(dir_.Mkdir(u"sub2"));
+  ASSERT_TRUE(dir_.Write(u"sub2" + d + u"b.txt", "b"));
+  RunSettings.Recurse = true;
+  ScanTree(dir_.path());
+  if (kSystemOrder) {
+    // The root's own files first; the subtrees in the system's order.
+    ASSERT_EQ(RunSettings.ResultLines->size(), 5u);
+    EXPECT_EQ(U8((*RunSettings.ResultLines)[0]), U8(Line(ckText, u"z.txt")));
+  } else {
+    ExpectGroups({{Line(ckText, u"z.txt")},
+                  {Line(ckText, u"sub1/a.txt"), Line(ckText, u"sub1/m.txt")},
+                  {Line(ckText, u"sub1/deeper/d.txt")},
+                  {Line(ckText, u"sub2/b.txt")}});
+  }
+  EXPECT_EQ(RunSettings.FilesChecked, 5);
+}
+
+TEST_F(ScanTest, ResultLogIsNeverExamined) {
+  ASSERT_TRUE(dir_.Write(u"result.log", "old"));
+  ASSERT_TRUE(dir_.Write(u"other.log", "x"));
+  RunSettings.InputMasks = u"*.log";
+  RunSettings.LogFileName = dir_ / u"result.log";
+  ScanDirectory(dir_.path());
+  ExpectGroups({{Line(ckText, u"other.log")}});
+  EXPECT_EQ(RunSettings.FilesChecked, 1);
+
+  // A relative log name is taken from the current directory.
+  const std::u16string before = platform::CurrentDirectory();
+  ASSERT_TRUE(platform::testing::ChangeDirectory(dir_.path()));
+  RunSettings.ResultLines->clear();
+  RunSettings.FilesChecked = 0;
+  RunSettings.LogFileName = u"result.log";
+  ScanDirectory(dir_.path());
+  EXPECT_EQ(RunSettings.FilesChecked, 1);
+
+  // Case: Windows names compare without it, POSIX names with it.
+  RunSettings.FilesChecked = 0;
+  RunSettings.LogFileName = u"RESULT.LOG";
+  ScanDirectory(dir_.path());
+  EXPECT_EQ(RunSettings.FilesChecked, platform::kWin32PathRules ? 1 : 2);
+  ASSERT_TRUE(platform::testing::ChangeDirectory(before));
+}
+
+TEST_F(ScanTest, LinkCycleEndsAndEveryPathIsListedOnce) {
+  if (platform::kWin32PathRules) GTEST_SKIP() << "symbolic links are tested on POSIX";
+  const std::u16string d(1, platform::kPathDelimiter);
+  ASSERT_TRUE(dir_.Mkdir(u"a"));
+  ASSERT_TRUE(dir_.Write(u"a" + d + u"x.txt", "x"));
+  ASSERT_TRUE(platform::testing::MakeSymlink(u"..", dir_ / u"a" + d + u"up"));      // to an ancestor
+  ASSERT_TRUE(platform::testing::MakeSymlink(u"a", dir_ / u"b"));                   // a second path
+  ASSERT_TRUE(platform::testing::MakeSymlink(u"a", dir_ / u"link.txt"));            // a directory matching a mask
+  RunSettings.Recurse = true;
+  ScanTree(dir_.path());
+  // Three acyclic paths reach x.txt; "up" leads back to the root and is not
+  // entered, and link.txt is a directory, not a file, for the file masks.
+  ExpectGroups({{Line(ckText, u"a/x.txt")},
+                {Line(ckText, u"b/x.txt")},
+                {Line(ckText, u"link.txt/x.txt")}});
+}

@@ -1,0 +1,45 @@
+// Shared helpers of the test programs.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "detect/charset_kind.h"
+
+#include "common/lossless_utf8.h"
+#include "platform/platform.h"
+#include "platform/test_support.h"
+
+// Readable form of UTF-16 text in failure messages.
+inline std::string U8(const std::u16string& text) { return EncodeLosslessUtf8(text); }
+
+// Kinds print by their display name.
+inline void PrintTo(TCharsetKind kind, std::ostream* os) {
+  *os << U8(KindNames[kind]);
+}
+
+// The bytes of a string literal, NUL bytes included.
+#define BYTES(literal) std::string(literal, sizeof(literal) - 1)
+
+// A temporary directory that is removed with everything in it.
+class TempDir {
+ public:
+  TempDir() : path_(platform::testing::MakeTempDirectory()) {}
+  ~TempDir() { platform::testing::RemoveTree(path_); }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  // The directory, ending with the path delimiter.
+  const std::u16string& path() const { return path_; }
+  std::u16string operator/(const std::u16string& name) const { return path_ + name; }
+
+  bool Write(const std::u16string& name, const std::string& bytes) const {
+    return platform::testing::WriteFileBytes(path_ + name, bytes);
+  }
+  bool Mkdir(const std::u16string& name) const {
+    return platform::testing::MakeDirectory(path_ + name);
+  }
+
+ private:
+  std::u16string path_;
+};
