@@ -17,6 +17,9 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== Windows (wine) =="
+# One persistent wine server for all test runs instead of one per start.
+wineserver -p 2>/dev/null || true
+trap 'wineserver -k 2>/dev/null || true' EXIT
 cmake --preset win -G Ninja
 cmake --build build-win -j "$jobs"
 ctest --test-dir build-win --output-on-failure

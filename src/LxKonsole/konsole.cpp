@@ -3,20 +3,149 @@
 #include "common/ustring.h"
 #include "platform/platform.h"
 
-void ConsoleStartup() {}
+#ifndef ZSCHECK_BUILD_TAG
+#define ZSCHECK_BUILD_TAG "dev"
+#endif
 
-void ConsoleWrite(const std::u16string& text) {
-  platform::WriteStandardOutput(
-      platform::EncodeText(text, platform::ConsoleOutputCodePage()));
+bool NoWindow = true;
+std::int16_t WindowWidth = 0;
+std::int16_t WindowHeight = 0;
+
+namespace {
+
+platform::ConsoleDevice* Device = nullptr;
+
+platform::ConsoleDevice& Console() {
+  return Device != nullptr ? *Device : platform::SystemConsole();
 }
 
-void ConsoleWriteLn(const std::u16string& text) { ConsoleWrite(text + u"\r\n"); }
+constexpr char16_t kEnter = u'\r';
+constexpr char16_t kEsc = u'\x1B';
 
-bool EscapePressed() { return false; }
+char16_t UpperChar(char16_t c) {
+  const std::u16string upper = platform::UpperCase(std::u16string(1, c));
+  return upper.empty() ? c : upper[0];
+}
 
-void WriteBanner(const std::u16string& years, const std::u16string& version) {
-  ConsoleWriteLn(FormatText(u"%s %s (%s)",
-                            {FileNamePart(platform::ProgramPath()), version, u"dev"}));
-  ConsoleWriteLn(u"zscheck, ein Zeichensatz-Prüfer. " + years);
-  ConsoleWriteLn(u"    E-Mail: zscheck@example.org, Internet: https://example.org/zscheck");
+}  // namespace
+
+const char16_t* const BuildTag = u"" ZSCHECK_BUILD_TAG;
+const char16_t* const NoticeText = u"Copyright (c) die zscheck-Entwickler ";
+const char16_t* const ContactEmail = u"zscheck@example.org";
+const char16_t* const ContactWeb = u"https://example.org/zscheck";
+
+platform::ConsoleDevice* UseConsoleDevice(platform::ConsoleDevice* device) {
+  platform::ConsoleDevice* previous = Device;
+  Device = device;
+  return previous;
+}
+
+void ConsoleStartup() {
+  ConsoleInit();
+  SetOutputProcessing(false);
+  SetInputProcessing(true);
+}
+
+void ConsoleInit() {
+  Console().OpenStandardHandles();
+  platform::ConsoleScreenInfo info;
+  // Redirected output has no screen buffer: that is "no window" as well.
+  NoWindow = !Console().ScreenInfo(info) || info.maxWidth <= 0 || info.maxHeight <= 0;
+  if (NoWindow) {
+    WindowWidth = 0;
+    WindowHeight = 0;
+  } else {
+    WindowWidth = static_cast<std::int16_t>(info.right - info.left + 1);
+    WindowHeight = static_cast<std::int16_t>(info.bottom - info.top + 1);
+  }
+}
+
+namespace {
+
+void SetModeBit(platform::StdStream stream, bool on) {
+  std::uint32_t mode = 0;
+  Console().GetMode(stream, mode);
+  mode = on ? (mode | platform::kProcessedModeBit) : (mode & ~platform::kProcessedModeBit);
+  Console().SetMode(stream, mode);
+}
+
+}  // namespace
+
+void SetOutputProcessing(bool Raw) { SetModeBit(platform::StdStream::kOutput, !Raw); }
+
+void SetInputProcessing(bool Enable) { SetModeBit(platform::StdStream::kInput, Enable); }
+
+void ConsoleWrite(const std::u16string& text) { Console().Write(text); }
+
+void ConsoleWriteLn(const std::u16string& text) { Console().Write(text + u"\r\n"); }
+
+int CursorX() {
+  platform::ConsoleScreenInfo info;
+  if (NoWindow || !Console().ScreenInfo(info)) return 0;
+  return info.cursorX + 1;
+}
+
+int CursorY() {
+  platform::ConsoleScreenInfo info;
+  if (NoWindow || !Console().ScreenInfo(info)) return 0;
+  return info.cursorY + 1;
+}
+
+void GotoXY(int X, int Y) {
+  Console().SetCursorPosition(static_cast<std::int16_t>(X - 1), static_cast<std::int16_t>(Y - 1));
+}
+
+bool KeyPending() { return Console().PendingInputCount() > 0; }
+
+char16_t ReadKeyChar() {
+  platform::InputRecord record;
+  while (Console().ReadInput(record)) {
+    if (record.kind == platform::InputKind::kKey && record.keyDown && record.character != 0) {
+      return record.character;
+    }
+  }
+  // Nothing can come any more: answer as if Esc had been pressed rather
+  // than wait for ever.
+  return kEsc;
+}
+
+bool EscapePressed() {
+  bool result = false;
+  platform::InputRecord record;
+  while (!result && KeyPending()) {
+    if (!Console().ReadInput(record)) break;
+    result = record.kind == platform::InputKind::kKey && record.keyDown &&
+             record.virtualKey == platform::kVirtualKeyEscape;
+  }
+  return result;
+}
+
+char16_t AskChoice(const std::u16string& Allowed, char16_t DefaultChoice, char16_t EscChoice) {
+  const std::u16string allowed = platform::UpperCase(Allowed);
+  char16_t current = UpperChar(DefaultChoice);
+  const char16_t esc = UpperChar(EscChoice);
+  const int x = CursorX();
+  const int y = CursorY();
+  ConsoleWrite(std::u16string(1, current));
+  GotoXY(x, y);
+  for (;;) {
+    const char16_t key = UpperChar(ReadKeyChar());
+    if (key == kEnter) {
+      if (allowed.find(current) != std::u16string::npos) return current;
+    } else if (key == kEsc) {
+      return esc;
+    } else if (allowed.find(key) != std::u16string::npos) {
+      current = key;
+      ConsoleWrite(std::u16string(1, key));
+      GotoXY(x, y);
+    }
+  }
+}
+
+void ConsoleBeep() { Console().Beep(); }
+
+void WriteBanner(const std::u16string& Years, const std::u16string& Version) {
+  ConsoleWriteLn(FormatText(u"%s %s (%s)", {FileNamePart(platform::ProgramPath()), Version, BuildTag}));
+  ConsoleWriteLn(NoticeText + Years);
+  ConsoleWriteLn(FormatText(u"    E-Mail: %s, Internet: %s", {ContactEmail, ContactWeb}));
 }

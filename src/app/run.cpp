@@ -33,7 +33,7 @@ std::u16string StartDirectory() {
 }
 
 void ReportFailure(const char* className, const std::u16string& message) {
-  platform::DefaultBeep();
+  ConsoleBeep();
   ConsoleWriteLn(u"");
   ConsoleWriteLn(FromAscii(className) + u": " + message);
 }

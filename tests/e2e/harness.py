@@ -1,0 +1,90 @@
+"""End-to-end harness: runs the built zscheck (natively, or the Windows build
+under wine) in fixture directories and hands back what it wrote.
+
+Every test gets a fresh temporary directory with a private copy of the
+program in bin/, so that the default result log (beside the program) never
+collides between tests. Run a module with:
+
+    python3 -m unittest <module>     (ZSCHECK_EXE and ZSCHECK_WINE in the environment)
+or through run_e2e.py, which CTest calls for both targets.
+"""
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+EXE = os.environ.get("ZSCHECK_EXE", "")
+WINE = os.environ.get("ZSCHECK_WINE", "") == "1"
+TIMEOUT = float(os.environ.get("ZSCHECK_TIMEOUT", "60"))
+
+
+class Result:
+    def __init__(self, returncode, stdout):
+        self.returncode = returncode
+        self.stdout = stdout  # bytes, exactly as written
+
+    def text(self, encoding="utf-8"):
+        return self.stdout.decode(encoding, errors="surrogateescape")
+
+    def lines(self, encoding="utf-8"):
+        """The output split at CR LF; a final line without an end is kept."""
+        return self.text(encoding).split("\r\n")
+
+
+class ZsTestCase(unittest.TestCase):
+    """A fixture directory (self.root) and a private program copy."""
+
+    windows = WINE
+
+    def setUp(self):
+        if not EXE:
+            self.skipTest("ZSCHECK_EXE is not set")
+        self.root = tempfile.mkdtemp(prefix="zscheck-e2e-")
+        self.addCleanup(shutil.rmtree, self.root, True)
+        bindir = os.path.join(self.root, "bin")
+        os.mkdir(bindir)
+        self.exe = os.path.join(bindir, os.path.basename(EXE))
+        shutil.copy2(EXE, self.exe)
+        self.work = os.path.join(self.root, "work")
+        os.mkdir(self.work)
+
+    # -- paths -------------------------------------------------------------
+    def program_path(self, path):
+        """A path as the program sees it (wine maps / to Z:\\)."""
+        if self.windows:
+            return "Z:" + path.replace("/", "\\")
+        return path
+
+    def delimiter(self):
+        return "\\" if self.windows else "/"
+
+    def default_log(self):
+        base, _ = os.path.splitext(self.exe)
+        return base + ".log"
+
+    # -- fixtures ------------------------------------------------------------
+    def write(self, relative, data, base=None):
+        path = os.path.join(base or self.work, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    # -- running -------------------------------------------------------------
+    def run_program(self, args=(), cwd=None, stdin=b"", env=None, timeout=None):
+        command = ([shutil.which("wine") or "wine"] if self.windows else []) + [self.exe] + list(args)
+        environment = dict(os.environ)
+        environment.setdefault("WINEDEBUG", "-all")
+        if env:
+            environment.update(env)
+        completed = subprocess.run(
+            command,
+            cwd=cwd or self.work,
+            input=stdin,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            env=environment,
+            timeout=timeout or TIMEOUT,
+        )
+        return Result(completed.returncode, completed.stdout)

@@ -1,0 +1,30 @@
+"""Runs the end-to-end tests against one build of zscheck.
+
+    run_e2e.py --exe build/zscheck
+    run_e2e.py --exe build-win/zscheck.exe --wine
+"""
+import argparse
+import os
+import sys
+import unittest
+
+here = os.path.dirname(os.path.abspath(__file__))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--wine", action="store_true")
+    parser.add_argument("pattern", nargs="?", default="test_*.py")
+    options = parser.parse_args()
+    os.environ["ZSCHECK_EXE"] = os.path.abspath(options.exe)
+    os.environ["ZSCHECK_WINE"] = "1" if options.wine else ""
+    os.environ.setdefault("WINEDEBUG", "-all")
+    sys.path.insert(0, here)
+    suite = unittest.defaultTestLoader.discover(here, pattern=options.pattern, top_level_dir=here)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "LxKonsole/konsole.h"
+#include "fake_console.h"
+#include "common/ustring.h"
+#include "test_util.h"
+
+using platform::InputKind;
+
+TEST(Konsole, WritesLinesWithCrLf) {
+  FakeConsole fake;
+  FakeConsoleScope scope(fake);
+  ConsoleWriteLn(u"");
+  ConsoleWrite(u"Prüfe");
+  ConsoleWriteLn(u" Dateien");
+  EXPECT_EQ(fake.output, u"\r\nPrüfe Dateien\r\n");
+}
+
+TEST(Konsole, GeometryAndNoWindow) {
+  FakeConsole fake;
+  {
+    FakeConsoleScope scope(fake);  // no screen: redirected
+    EXPECT_TRUE(NoWindow);
+    EXPECT_EQ(WindowWidth, 0);
+    EXPECT_EQ(WindowHeight, 0);
+    EXPECT_EQ(CursorX(), 0);
+    EXPECT_EQ(CursorY(), 0);
+  }
+  fake.SetWindow(80, 25);
+  fake.screen.top = 100;  // the window shows rows 100 to 124 of the buffer
+  fake.screen.bottom = 124;
+  fake.screen.cursorX = 4;
+  fake.screen.cursorY = 110;
+  FakeConsoleScope scope(fake);
+  EXPECT_FALSE(NoWindow);
+  EXPECT_EQ(WindowWidth, 80);
+  EXPECT_EQ(WindowHeight, 25);
+  EXPECT_EQ(CursorX(), 5);
+  EXPECT_EQ(CursorY(), 111);
+}
+
+TEST(Konsole, StartupSwitchesProcessingOnAndKeepsOtherBits) {
+  FakeConsole fake;
+  fake.inputMode = 0x1F6;   // processed input off, other bits on
+  fake.outputMode = 0x2;    // processed output off
+  FakeConsoleScope scope(fake);
+  ConsoleStartup();
+  EXPECT_EQ(fake.inputMode, 0x1F7u);
+  EXPECT_EQ(fake.outputMode, 0x3u);
+  SetOutputProcessing(true);   // raw: processed output off
+  SetInputProcessing(false);
+  EXPECT_EQ(fake.outputMode, 0x2u);
+  EXPECT_EQ(fake.inputMode, 0x1F6u);
+}
+
+TEST(Konsole, EscapePressedConsumesUpToTheFirstEsc) {
+  struct Row {
+    const char* name;
+    std::vector<platform::InputRecord> queue;
+    bool result;
+    std::size_t left;
+  } rows[] = {
+      {"empty queue", {}, false, 0},
+      {"press a, release a, press Esc, release Esc",
+       {FakeConsole::Key(u'a'), FakeConsole::Key(u'a', false), FakeConsole::Esc(),
+        FakeConsole::Esc(false)},
+       true, 1},
+      {"only a release of Esc", {FakeConsole::Esc(false)}, false, 0},
+      {"mouse and focus only",
+       {FakeConsole::Other(InputKind::kMouse), FakeConsole::Other(InputKind::kFocus)}, false, 0},
+      // The test is on the key code, not the character.
+      {"Esc key code without character", {FakeConsole::Key(0, true, 0x1B)}, true, 0},
+      {"ESC character from another key", {FakeConsole::Key(u'\x1B', true, 0x41)}, false, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeConsole fake;
+    fake.input.assign(row.queue.begin(), row.queue.end());
+    FakeConsoleScope scope(fake);
+    EXPECT_EQ(EscapePressed(), row.result);
+    EXPECT_EQ(fake.input.size(), row.left);
+  }
+}
+
+TEST(Konsole, ReadKeyCharSkipsWhatGivesNoCharacter) {
+  FakeConsole fake;
+  fake.input = {FakeConsole::Key(0, true, 0x10),  // Shift
+                FakeConsole::Other(InputKind::kMouse), FakeConsole::Key(u'x', false),
+                FakeConsole::Key(u'x')};
+  FakeConsoleScope scope(fake);
+  EXPECT_EQ(ReadKeyChar(), u'x');
+  // Nothing more can come: Esc, never a wait.
+  EXPECT_EQ(ReadKeyChar(), u'\x1B');
+}
+
+TEST(Konsole, AskChoice) {
+  struct Row {
+    const char* name;
+    std::u16string allowed;
+    char16_t def;
+    std::u16string keys;
+    char16_t result;
+    std::u16string shown;  // what the prompt wrote
+  } rows[] = {
+      {"Enter takes the default", u"jn", u'j', u"\r", u'J', u"J"},
+      {"n then Enter", u"jn", u'j', u"n\r", u'N', u"JN"},
+      {"upper case accepted too", u"jn", u'j', u"N\r", u'N', u"JN"},
+      {"other keys ignored", u"jn", u'j', u"x\r", u'J', u"J"},
+      {"Esc answers the Esc choice", u"jn", u'j', u"n\x1B", u'\x1B', u"JN"},
+      {"default not allowed: Enter waits for a key", u"jn", u'x', u"\rj\r", u'J', u"XJ"},
+      {"nothing allowed: only Esc ends", u"", u'j', u"\rjn\x1B", u'\x1B', u"J"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeConsole fake;
+    fake.SetWindow(80, 25);
+    fake.screen.cursorX = 10;
+    fake.screen.cursorY = 3;
+    fake.Type(row.keys);
+    FakeConsoleScope scope(fake);
+    EXPECT_EQ(AskChoice(row.allowed, row.def, u'\x1B'), row.result);
+    EXPECT_EQ(U8(fake.output), U8(row.shown));
+    // Every write of a choice is followed by a move back onto it.
+    for (const auto& move : fake.cursorMoves) EXPECT_EQ(move, std::make_pair(10, 3));
+  }
+}
+
+TEST(Konsole, AskChoiceWithoutWindowWritesAfterThePrevious) {
+  FakeConsole fake;
+  fake.Type(u"nj\r");
+  FakeConsoleScope scope(fake);
+  EXPECT_EQ(AskChoice(u"jn", u'j', u'\x1B'), u'J');
+  EXPECT_EQ(fake.output, u"JNJ");
+  // GotoXY(0, 0) asks for (-1, -1), which the console refuses.
+  for (const auto& move : fake.cursorMoves) EXPECT_EQ(move, std::make_pair(-1, -1));
+}
+
+TEST(Konsole, BannerLines) {
+  FakeConsole fake;
+  FakeConsoleScope scope(fake);
+  WriteBanner(u"2013-2025", u"V1.03");
+  const std::u16string program = FileNamePart(platform::ProgramPath());
+  EXPECT_EQ(U8(fake.output),
+            U8(program + u" V1.03 (" + BuildTag + u")\r\n" + NoticeText + u"2013-2025\r\n" +
+               u"    E-Mail: " + ContactEmail + u", Internet: " + ContactWeb + u"\r\n"));
+}
