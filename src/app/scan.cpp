@@ -20,7 +20,13 @@ std::vector<std::u16string> SplitMasks(const std::u16string& inputMasks) {
 }
 
 std::u16string ResultLine(TCharsetKind kind, const std::u16string& path) {
-  return FormatText(u"%s: \"%s\"", {KindNames[kind], path});
+  // One file, one line: a control character in a name (possible on POSIX)
+  // would split the line, forge another, or steer the terminal.
+  std::u16string shown = path;
+  for (char16_t& c : shown) {
+    if (c < 0x20) c = u'?';
+  }
+  return FormatText(u"%s: \"%s\"", {KindNames[kind], shown});
 }
 
 namespace {

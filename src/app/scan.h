@@ -29,5 +29,6 @@ void ScanTree(const std::u16string& dir);
 // "|", trimmed; empty ones dropped.
 std::vector<std::u16string> SplitMasks(const std::u16string& inputMasks);
 
-// The result line for a file: display name, ": " and the path in quotes.
+// The result line for a file: display name, ": " and the path in quotes,
+// with every control character of the path (below U+0020) shown as "?".
 std::u16string ResultLine(TCharsetKind kind, const std::u16string& path);

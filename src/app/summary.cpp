@@ -2,19 +2,91 @@
 
 #include "LxKonsole/konsole.h"
 #include "app/run_settings.h"
+#include "common/exceptions.h"
 #include "common/ustring.h"
+#include "detect/file_read.h"
+#include "platform/platform.h"
+#include "winutil/editor.h"
+
+namespace {
+
+constexpr const char16_t* kSummaryFormat = u"Gefundene Dateien: %s  |  Fehler: %s";
+constexpr const char16_t* kAbortLine = u"Es wurde durch den Benutzer abgebrochen!";
+constexpr const char16_t* kNothingFound = u"Es wurden keine entsprechenden Dateien gefunden!";
+constexpr const char16_t* kQuestion = u"Soll die Logdatei \"%s\" geöffnet werden, (J/N)? ";
+constexpr const char16_t* kNotSaved = u"Die Logdatei \"%s\" konnte nicht gespeichert werden!";
+
+class ELogNotSaved : public Exception {
+ public:
+  using Exception::Exception;
+  const char* ClassName() const override { return "ELogNotSaved"; }
+};
+
+void WriteResultLog() {
+  const std::string bytes = EncodeResultLog(*RunSettings.ResultLines, platform::AnsiCodePage());
+  if (platform::WriteNewFile(RunSettings.LogFileName, bytes) != platform::SysError::kNone) {
+    throw ELogNotSaved(RunSettings.LogFileName);
+  }
+}
+
+void AskToOpenResultLog() {
+  ConsoleWrite(FormatText(kQuestion, {RunSettings.LogFileName}));
+  const char16_t answer = AskChoice(u"jn", u'j', u'\x1B');
+  ConsoleWriteLn(u"");
+  if (answer == u'J') OpenInEditor(RunSettings.LogFileName, false);
+}
+
+}  // namespace
 
 std::u16string GroupThousands(std::int32_t count) {
-  std::u16string digits = FromAscii(std::to_string(count));
-  for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, 1, u'.');
-  return digits;
+  std::u16string s = FromAscii(std::to_string(count));
+  const std::size_t dots = (s.size() - 1) / 3;
+  for (std::size_t i = 1; i <= dots; ++i) {
+    // In front of the 1-based position Length - 4i + 2, taken as it stands.
+    s.insert(s.size() - 4 * i + 1, 1, u'.');
+  }
+  return s;
+}
+
+std::string EncodeResultLog(const std::vector<std::u16string>& lines, std::uint32_t codePage) {
+  std::u16string text;
+  for (const std::u16string& line : lines) {
+    text += line;
+    text += u"\r\n";
+  }
+  std::string bytes = codePage == platform::kUtf8CodePage ? "\xEF\xBB\xBF" : "";
+  bytes += platform::EncodeText(text, codePage);
+  return bytes;
 }
 
 void ReportSummary() {
+  const std::u16string summary =
+      FormatText(kSummaryFormat, {GroupThousands(RunSettings.FilesListed),
+                                  GroupThousands(RunSettings.ErrorCount)});
+  ConsoleWriteLn(u"");  // ends the progress line
+  RunSettings.ResultLines->push_back(u"");
+  if (RunSettings.Aborted) RunSettings.ResultLines->push_back(kAbortLine);
+  RunSettings.ResultLines->push_back(summary);
+
   ConsoleWriteLn(u"");
-  ConsoleWriteLn(u"");
-  for (const std::u16string& line : *RunSettings.ResultLines) ConsoleWriteLn(line);
-  ConsoleWriteLn(FormatText(u"Gefundene Dateien: %s  |  Fehler: %s",
-                            {GroupThousands(RunSettings.FilesListed),
-                             GroupThousands(RunSettings.ErrorCount)}));
+  if (RunSettings.Aborted) ConsoleWriteLn(kAbortLine);
+  if (RunSettings.FilesChecked == 0) {
+    ConsoleBeep();
+    ConsoleWriteLn(kNothingFound);
+  } else {
+    ConsoleWriteLn(summary);
+  }
+  SaveResultLog();
+}
+
+void SaveResultLog() {
+  if (RunSettings.FilesListed == 0) return;
+  try {
+    WriteResultLog();
+    if (IsExistingFile(RunSettings.LogFileName)) AskToOpenResultLog();
+  } catch (...) {
+    // Saving, asking and opening share one outcome for every failure.
+    ConsoleBeep();
+    ConsoleWriteLn(FormatText(kNotSaved, {RunSettings.LogFileName}));
+  }
 }

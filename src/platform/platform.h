@@ -156,6 +156,18 @@ class InputFile {
   std::int64_t size_ = 0;  // POSIX: taken by the same fstat that checks the type
 };
 
+// Creates the file anew, replacing an existing one, and writes all bytes
+// (CreateFileW with GENERIC_READ | GENERIC_WRITE, no sharing, CREATE_ALWAYS,
+// FILE_ATTRIBUTE_NORMAL). kNone only when every byte reached the file.
+//
+// On POSIX, each way in which Windows could not replace the file either is
+// refused before anything is written: an existing entry that is not a
+// regular file (a directory, FIFO, device or socket: never opened for
+// writing, so nothing can block), and an existing regular file without any
+// write permission bit, also for root. A short or failing write, or a
+// failing flush or close (a full disk), is an error as well.
+SysError WriteNewFile(const std::u16string& path, const std::string& bytes);
+
 // ---------------------------------------------------------------------------
 // Directory search
 // ---------------------------------------------------------------------------

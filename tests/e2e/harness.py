@@ -59,6 +59,17 @@ class ZsTestCase(unittest.TestCase):
     def delimiter(self):
         return "\\" if self.windows else "/"
 
+    def ansi_encoding(self):
+        """The codec of the ANSI code page the program writes in."""
+        return "cp1252" if self.windows else "utf-8"
+
+    def log_bom(self):
+        return b"" if self.windows else b"\xef\xbb\xbf"
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
     def default_log(self):
         base, _ = os.path.splitext(self.exe)
         return base + ".log"
@@ -76,6 +87,10 @@ class ZsTestCase(unittest.TestCase):
         command = ([shutil.which("wine") or "wine"] if self.windows else []) + [self.exe] + list(args)
         environment = dict(os.environ)
         environment.setdefault("WINEDEBUG", "-all")
+        if not self.windows:
+            # A known codeset unless the test asks for another one.
+            environment.pop("LANG", None)
+            environment["LC_ALL"] = "C.UTF-8"
         if env:
             environment.update(env)
         completed = subprocess.run(

@@ -205,3 +205,46 @@ std::optional<DirectoryId> IdentifyDirectory(const std::u16string& path) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+SysError WriteNewFile(const std::u16string& path, const std::string& bytes) {
+  std::string native;
+  if (!NativePath(path, native)) return SysError::kInvalidName;
+  struct stat st;
+  if (stat(native.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return SysError::kAccessDenied;
+    // A read-only file cannot be replaced on Windows; root must not either.
+    if ((st.st_mode & 0222) == 0) return SysError::kAccessDenied;
+  }
+  // O_NONBLOCK: should a FIFO have been put there since the look, opening it
+  // fails at once instead of waiting for a reader.
+  const int fd = open(native.c_str(),
+                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  if (fd < 0) return MapErrno(errno);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return SysError::kAccessDenied;
+  }
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const SysError error = n < 0 ? MapErrno(errno) : SysError::kOther;
+      close(fd);
+      return error;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  // A full disk may show only when the data is flushed.
+  if (fsync(fd) != 0 && errno != EINVAL) {
+    const SysError error = MapErrno(errno);
+    close(fd);
+    return error;
+  }
+  if (close(fd) != 0) return MapErrno(errno);
+  return SysError::kNone;
+}
+
+}  // namespace platform

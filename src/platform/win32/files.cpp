@@ -1,5 +1,6 @@
 // Win32 implementation of the file operations of the platform layer: the
 // calls themselves, with the parameters the design names.
+#include <algorithm>
 #include <vector>
 
 #include "platform/win32/win32_internal.h"
@@ -104,6 +105,29 @@ void InputFile::Close() {
 
 std::optional<DirectoryId> IdentifyDirectory(const std::u16string&) {
   return std::nullopt;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+SysError WriteNewFile(const std::u16string& path, const std::string& bytes) {
+  const HANDLE h = CreateFileW(win32::Wide(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return win32::LastError();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(h, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+      const SysError error = win32::LastError();
+      CloseHandle(h);
+      return error == SysError::kNone ? SysError::kOther : error;
+    }
+    done += written;
+  }
+  if (!CloseHandle(h)) return win32::LastError();
+  return SysError::kNone;
 }
 
 }  // namespace platform
