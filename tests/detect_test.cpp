@@ -187,3 +187,49 @@ TEST(ClassifyFile, FifoIsAnErrorAndNeverBlocks) {
   ASSERT_TRUE(platform::testing::MakeSymlink(u"/dev/zero", dir / u"zero.txt"));
   EXPECT_EQ(ClassifyFile(dir / u"zero.txt"), ckError);
 }
+
+// The file is read in chunks; sequences cut by a chunk's end are carried to
+// the next one. Reading a file must give what the whole content gives.
+TEST(ClassifyFile, ChunkBoundariesDoNotChangeTheResult) {
+  TempDir dir;
+  const std::size_t chunk = kClassifyChunkSize;
+  const std::string sequences[] = {
+      BYTES("\xC3\xA4"), BYTES("\xE2\x82\xAC"), BYTES("\xF0\x9F\x98\x80"),  // valid
+      BYTES("\xED\xA0\x80"),                                                // surrogate, valid here
+      BYTES("\xE2\x82"), BYTES("\xC3"), BYTES("\xE2\x28\xA1"),              // cut or broken
+      BYTES("\xFF"), BYTES("\x80\x80"),
+  };
+  for (const std::string& sequence : sequences) {
+    for (std::size_t before = chunk - 4; before <= chunk + 1; ++before) {
+      for (std::size_t after : {std::size_t{0}, std::size_t{1}, chunk}) {
+        std::string content(before, 'a');
+        content += sequence;
+        content.append(after, 'b');
+        SCOPED_TRACE(testing::Message() << "sequence of " << sequence.size() << " bytes at "
+                                        << before << ", then " << after);
+        ASSERT_TRUE(dir.Write(u"big.txt", content));
+        EXPECT_EQ(ClassifyFile(dir / u"big.txt"),
+                  ClassifyBytes(reinterpret_cast<const std::uint8_t*>(content.data()),
+                                content.size()));
+      }
+    }
+  }
+}
+
+TEST(ClassifyFile, LargeFilesAgreeWithTheWholeContent) {
+  TempDir dir;
+  std::uint32_t seed = 20261215;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  const std::string pieces[] = {"a", "Zeile\r\n", BYTES("\xC3\xA4"), BYTES("\xE2\x82\xAC"),
+                                BYTES("\xF0\x9F\x98\x80")};
+  for (int round = 0; round < 6; ++round) {
+    std::string content;
+    const std::size_t size = kClassifyChunkSize * (1 + round % 3) + next() % 5000;
+    while (content.size() < size) content += pieces[next() % 5];
+    if (round % 2 == 1) content[next() % content.size()] = static_cast<char>(0xFF);
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(dir.Write(u"big.txt", content));
+    EXPECT_EQ(ClassifyFile(dir / u"big.txt"),
+              ClassifyBytes(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+  }
+}

@@ -172,3 +172,14 @@ TEST_F(ScanTest, LinkCycleEndsAndEveryPathIsListedOnce) {
                 {Line(ckText, u"b/x.txt")},
                 {Line(ckText, u"link.txt/x.txt")}});
 }
+
+TEST_F(ScanTest, FifosDevicesAndDanglingLinksAreErrorsAndNeverBlock) {
+  if (!platform::testing::MakeFifo(dir_ / u"pipe.txt")) GTEST_SKIP() << "no FIFOs here";
+  ASSERT_TRUE(platform::testing::MakeSymlink(u"/dev/zero", dir_ / u"zero.txt"));
+  ASSERT_TRUE(platform::testing::MakeSymlink(u"nowhere", dir_ / u"dangling.txt"));
+  ASSERT_TRUE(dir_.Write(u"real.txt", "r"));
+  ScanDirectory(dir_.path());
+  ExpectGroups({{Line(ckError, u"dangling.txt"), Line(ckError, u"pipe.txt"),
+                 Line(ckText, u"real.txt"), Line(ckError, u"zero.txt")}});
+  EXPECT_EQ(RunSettings.ErrorCount, 3);
+}

@@ -33,20 +33,34 @@ namespace {
 
 // How names compare when the result log is recognised: without regard to
 // case where the file system does so (Windows), exactly where it does not.
-std::u16string ComparablePath(const std::u16string& path) {
-  std::u16string full = platform::FullPath(path).path;
-  return platform::kWin32PathRules ? platform::UpperCase(full) : full;
+std::u16string Comparable(const std::u16string& text) {
+  return platform::kWin32PathRules ? platform::UpperCase(text) : text;
 }
 
-// The result log's comparable path, formed once per log name.
-const std::u16string& LogFileKey() {
-  static std::u16string name;
-  static std::u16string key;
-  if (key.empty() || name != RunSettings.LogFileName) {
-    name = RunSettings.LogFileName;
-    key = ComparablePath(name);
+// The result log's full path and file name in comparable form, formed once
+// per log name. The name alone rules out nearly every entry cheaply: an
+// entry's full path is its directory's (already full) path and its name.
+struct LogFileKey {
+  std::u16string logName;
+  std::u16string fullPath;
+  std::u16string fileName;
+};
+
+const LogFileKey& CurrentLogFileKey() {
+  static LogFileKey key;
+  if (key.fullPath.empty() || key.logName != RunSettings.LogFileName) {
+    key.logName = RunSettings.LogFileName;
+    key.fullPath = Comparable(platform::FullPath(key.logName).path);
+    key.fileName = FileNamePart(key.fullPath);
   }
   return key;
+}
+
+bool IsResultLog(const std::u16string& dir, const std::u16string& name) {
+  if (RunSettings.LogFileName.empty()) return false;
+  const LogFileKey& key = CurrentLogFileKey();
+  if (name.size() != key.fileName.size() || Comparable(name) != key.fileName) return false;
+  return Comparable(platform::FullPath(dir + name).path) == key.fullPath;
 }
 
 // Polls for Esc before an entry is handled; true when the scan must end.
@@ -55,10 +69,18 @@ bool ScanStopped() {
   return RunSettings.Aborted;
 }
 
-void ExamineFile(const std::u16string& path) {
-  if (!RunSettings.LogFileName.empty() && ComparablePath(path) == LogFileKey()) return;
+// A plain file straight from the listing needs no existence tests; links
+// and anything unusual take the full way.
+bool IsPlainFile(const platform::DirEntry& entry) {
+  return (entry.attributes & (platform::kAttrDirectory | platform::kAttrReparsePoint |
+                              platform::kAttrDevice)) == 0;
+}
+
+void ExamineFile(const std::u16string& dir, const platform::DirEntry& entry) {
+  if (IsResultLog(dir, entry.name)) return;
   ++RunSettings.FilesChecked;
-  const TCharsetKind kind = ClassifyFile(path);
+  const std::u16string path = dir + entry.name;
+  const TCharsetKind kind = IsPlainFile(entry) ? ClassifyListedFile(path) : ClassifyFile(path);
   if (!RunSettings.FormatFilter.Contains(kind)) return;
   ++RunSettings.FilesListed;
   RunSettings.ResultLines->push_back(ResultLine(kind, path));
@@ -77,7 +99,7 @@ void ScanDirectoryWith(const std::u16string& dir, platform::DirectoryCache& cach
         // of it and so are not polled for.
         if (entry.attributes & platform::kAttrDirectory) continue;
         if (ScanStopped()) break;
-        ExamineFile(dir + entry.name);
+        ExamineFile(dir, entry);
       }
     }
     if (RunSettings.Aborted) return;

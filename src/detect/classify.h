@@ -1,8 +1,20 @@
 // The charset classification of one file: the core decision of zscheck.
 //
-// ClassifyFile never fails for a file that is missing, locked or unreadable:
-// that is the result ckError. Only exhaustion of memory after the content has
-// been read passes to the caller.
+// Order of the tests, the first that decides wins: no readable file gives
+// ckError; an empty file ckText; the RTF signature ckRtf; a byte-order mark
+// ckUtf8Bom or ckUnicode; then the UTF-8 scan of the whole content gives
+// ckUtf8 or ckText.
+//
+// A file is streamed through one buffer that is reused for every file, so
+// memory does not grow with file size. Reading stops as soon as the result
+// is decided (a mark, or the first byte that breaks UTF-8); the result is the
+// one that reading the whole file would give, for every file that does not
+// change or fail while it is read. Files of 2^31 bytes or more are ckError
+// without being read; a file that turns out shorter than its size is ckError;
+// bytes added after the size was taken are not read.
+//
+// Error contract: no failure to find, open or read a file escapes; that is
+// the result ckError.
 #pragma once
 
 #include <cstddef>
@@ -11,8 +23,17 @@
 
 #include "detect/charset_kind.h"
 
-// The decision on content that has been read completely.
+// The decision on content that is all in memory.
 TCharsetKind ClassifyBytes(const std::uint8_t* data, std::size_t size);
 
-// Reads the file at `path` and classifies it.
+// Checks the path, reads the file and classifies it.
 TCharsetKind ClassifyFile(const std::u16string& path);
+
+// The same for a path that a directory listing has just reported as a plain
+// file (no link, no directory, no device) in the directory it lists: the
+// existence tests that the listing already answered are not repeated. Same
+// result as ClassifyFile for a file that does not change meanwhile.
+TCharsetKind ClassifyListedFile(const std::u16string& path);
+
+// Size of the buffer that files are read through.
+inline constexpr std::size_t kClassifyChunkSize = 256 * 1024;

@@ -101,16 +101,28 @@ bool DirectoryExists(const std::u16string& directory) {
 
 }  // namespace
 
-bool PassesPathChecks(const std::u16string& path) {
+namespace {
+
+bool PassesSyntaxChecks(const std::u16string& path, platform::FullPathResult& full) {
   if (platform::kWin32PathRules) {
     if (!PassesWin32Syntax(path)) return false;
   } else if (path.empty() || path.find(u'\0') != std::u16string::npos) {
     return false;  // a NUL would cut the name short at the system call
   }
-  const platform::FullPathResult full = platform::FullPath(path);
-  if (full.error != SysError::kNone && full.error != SysError::kFileNotFound) {
-    return false;
-  }
+  full = platform::FullPath(path);
+  return full.error == SysError::kNone || full.error == SysError::kFileNotFound;
+}
+
+}  // namespace
+
+bool PassesSyntaxChecks(const std::u16string& path) {
+  platform::FullPathResult full;
+  return PassesSyntaxChecks(path, full);
+}
+
+bool PassesPathChecks(const std::u16string& path) {
+  platform::FullPathResult full;
+  if (!PassesSyntaxChecks(path, full)) return false;
   if (!DirectoryExists(ParentDirectory(full.path))) return false;
   return IsExistingFile(path);
 }

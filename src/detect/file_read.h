@@ -29,3 +29,7 @@ std::vector<std::uint8_t> ReadFileBytes(const std::u16string& path);
 // Windows only), the full path, the containing directory, the file's
 // existence.
 bool PassesPathChecks(const std::u16string& path);
+
+// The first of those checks, on the path text alone: Win32 path syntax and
+// the full path (on POSIX only that the path is not empty and holds no NUL).
+bool PassesSyntaxChecks(const std::u16string& path);

@@ -98,6 +98,9 @@ std::string EncodeText(std::u16string_view text, std::uint32_t codePage);
 inline constexpr std::uint32_t kAttrDirectory = 0x10;
 inline constexpr std::uint32_t kAttrReparsePoint = 0x400;
 inline constexpr std::uint32_t kAttrNormal = 0x80;
+// FILE_ATTRIBUTE_DEVICE. On POSIX: a FIFO, socket or device node, which is
+// never read.
+inline constexpr std::uint32_t kAttrDevice = 0x40;
 
 // The attributes of a path (GetFileAttributesW). On POSIX from lstat: a
 // symbolic link carries kAttrReparsePoint, and kAttrDirectory as well when it
@@ -143,6 +146,11 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
 
   SysError Open(const std::u16string& path);
+  // Opens a path that a directory listing has just reported as a plain file
+  // (not a link, directory or device), without looking at it first. On POSIX
+  // the type is still checked once it is open, and anything but a regular
+  // file is refused unread.
+  SysError OpenListed(const std::u16string& path);
   // Size in bytes, taken once after opening; false when the system fails.
   bool Size(std::int64_t& size);
   // Reads up to `count` bytes; `got` is 0 at the end of the file.

@@ -41,12 +41,16 @@ std::uint32_t AttributesOf(int dirFd, const char* name, unsigned char type) {
         return kAttrReparsePoint | kAttrDirectory;
       }
       return kAttrReparsePoint;
+    case DT_REG:
+      return kAttrNormal;
     case DT_UNKNOWN:
+      // Some file systems do not say; then the entry itself is asked.
       if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return kAttrNormal;
       if (S_ISLNK(st.st_mode)) return AttributesOf(dirFd, name, DT_LNK);
-      return S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrNormal;
+      if (S_ISDIR(st.st_mode)) return kAttrDirectory;
+      return S_ISREG(st.st_mode) ? kAttrNormal : kAttrDevice;
     default:
-      return kAttrNormal;
+      return kAttrDevice;  // FIFO, socket, character or block device
   }
 }
 

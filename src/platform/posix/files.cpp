@@ -68,8 +68,10 @@ Attributes ReadAttributes(const std::u16string& path) {
     if (stat(native.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
       result.bits |= kAttrDirectory;
     }
+  } else if (S_ISDIR(st.st_mode)) {
+    result.bits = kAttrDirectory;
   } else {
-    result.bits = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrNormal;
+    result.bits = S_ISREG(st.st_mode) ? kAttrNormal : kAttrDevice;
   }
   return result;
 }
@@ -160,6 +162,22 @@ SysError InputFile::Open(const std::u16string& path) {
   const int fd = open(native.c_str(), kReadFlags);
   if (fd < 0) return MapErrno(errno);
   // Whatever was swapped in between the look and the open is checked again.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return SysError::kAccessDenied;
+  }
+  handle_ = fd;
+  size_ = st.st_size;
+  return SysError::kNone;
+}
+
+SysError InputFile::OpenListed(const std::u16string& path) {
+  Close();
+  std::string native;
+  if (!NativePath(path, native)) return SysError::kInvalidName;
+  const int fd = open(native.c_str(), kReadFlags);
+  if (fd < 0) return MapErrno(errno);
+  struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return SysError::kAccessDenied;

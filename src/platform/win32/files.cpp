@@ -75,6 +75,8 @@ SysError InputFile::Open(const std::u16string& path) {
   return SysError::kNone;
 }
 
+SysError InputFile::OpenListed(const std::u16string& path) { return Open(path); }
+
 bool InputFile::Size(std::int64_t& size) {
   if (handle_ == kClosed) return false;
   const HANDLE h = reinterpret_cast<HANDLE>(handle_);
