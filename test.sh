@@ -16,6 +16,11 @@ cmake --preset native -G Ninja
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+echo "== Linux with AddressSanitizer and UndefinedBehaviorSanitizer =="
+cmake --preset asan -G Ninja
+cmake --build build-asan -j "$jobs"
+ZSCHECK_SANITIZED=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
 echo "== Windows (wine) =="
 # One persistent wine server for all test runs instead of one per start.
 wineserver -p 2>/dev/null || true

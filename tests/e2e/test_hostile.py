@@ -12,6 +12,7 @@ import time
 from harness import ZsTestCase
 
 LIMIT = 120  # seconds for any single run
+SANITIZED = os.environ.get("ZSCHECK_SANITIZED") == "1"
 
 
 def snapshot(root):
@@ -102,7 +103,8 @@ class HostileTree(ZsTestCase):
         # 2 GiB minus one byte of zeros is read (ASCII: Text); 2 GiB is an
         # error decided from the size alone.
         self.assertEqual(self.listed(), {b"at-limit.txt": ["Fehler"], b"below-limit.txt": ["Text"]})
-        self.assertLess(peak_kib, 16 * 1024, "peak RSS %d KiB" % peak_kib)
+        if not SANITIZED:  # the sanitizers' shadow memory is no part of the program
+            self.assertLess(peak_kib, 16 * 1024, "peak RSS %d KiB" % peak_kib)
         self.assertLess(elapsed, 60)
 
         # The file at the limit alone is never read: it is decided at once.
