@@ -21,6 +21,9 @@ cmake --preset asan -G Ninja
 cmake --build build-asan -j "$jobs"
 ZSCHECK_SANITIZED=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
+echo "== Fuzzing (libFuzzer, ${ZSCHECK_FUZZ_SECONDS:-20}s per target) =="
+fuzz/run.sh "${ZSCHECK_FUZZ_SECONDS:-20}"
+
 echo "== Windows (wine) =="
 # One persistent wine server for all test runs instead of one per start.
 wineserver -p 2>/dev/null || true

@@ -7,7 +7,7 @@ set -euo pipefail
 what=${1:-run}
 packages=(cmake ninja-build g++ make)
 if [ "$what" = test ]; then
-  packages+=(googletest g++-mingw-w64-x86-64 wine wine64 python3 procps util-linux time)
+  packages+=(googletest g++-mingw-w64-x86-64 wine wine64 python3 procps util-linux time clang libclang-rt-14-dev)
 fi
 
 missing=()

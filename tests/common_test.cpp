@@ -93,6 +93,9 @@ TEST(WildcardMatch, WindowsSearchRules) {
       {u"A*B", u"A*B", true},            // "*" in a name is an ordinary character
       {u"AAAAAAAAAAAAAAAAAAAAB", u"*A*A*A*A*A*A*C", false},
       {u"X.TXT", u"**.TXT", true},
+      // Found by fuzzing: a "*" in the name once made the mask's "*" literal.
+      {u"*DAD", u"*", true},
+      {u"*.TXT", u"*.TXT", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(U8(row.name) + " ~ " + U8(row.mask));

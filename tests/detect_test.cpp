@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/exceptions.h"
 #include "detect/byte_order_mark.h"
 #include "detect/classify.h"
+#include "detect/classify_stream.h"
 #include "detect/file_read.h"
 #include "detect/utf8_scan.h"
 #include "test_util.h"
@@ -232,4 +235,68 @@ TEST(ClassifyFile, LargeFilesAgreeWithTheWholeContent) {
     EXPECT_EQ(ClassifyFile(dir / u"big.txt"),
               ClassifyBytes(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
   }
+}
+
+namespace {
+
+// Hands out a string, optionally ending early.
+class StringSource final : public ByteSource {
+ public:
+  StringSource(std::string data, std::size_t available) : data_(std::move(data)), left_(available) {}
+  bool ReadFully(std::uint8_t* to, std::size_t count) override {
+    if (count > left_) return false;
+    std::memcpy(to, data_.data() + at_, count);
+    at_ += count;
+    left_ -= count;
+    return true;
+  }
+
+ private:
+  std::string data_;
+  std::size_t at_ = 0;
+  std::size_t left_;
+};
+
+TCharsetKind Streamed(const std::string& content, std::size_t chunk, std::size_t available) {
+  std::vector<std::uint8_t> buffer(chunk + 3);
+  StringSource source(content, available);
+  return ClassifyStream(content.size(), source, buffer.data(), chunk);
+}
+
+TCharsetKind Whole(const std::string& content) {
+  return ClassifyBytes(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+}
+
+}  // namespace
+
+TEST(ClassifyStream, EveryChunkSizeAgreesWithTheWholeContent) {
+  std::vector<std::string> contents;
+  for (const ContentRow& row : kContentRows) {
+    contents.push_back(row.bytes);
+    contents.push_back("abcdefg" + row.bytes + "xyz");
+  }
+  std::uint32_t seed = 7;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  const std::string pieces[] = {"a", BYTES("\xC3\xA4"), BYTES("\xE2\x82\xAC"),
+                                BYTES("\xF0\x9F\x98\x80"), BYTES("\xED\xBF\xBF")};
+  for (int i = 0; i < 300; ++i) {
+    std::string content;
+    for (unsigned n = next() % 40; n > 0; --n) content += pieces[next() % 5];
+    if (i % 3 == 0 && !content.empty()) content[next() % content.size()] = static_cast<char>(next());
+    contents.push_back(content);
+  }
+  for (const std::string& content : contents) {
+    for (std::size_t chunk = 4; chunk <= 11; ++chunk) {
+      SCOPED_TRACE(testing::Message() << "chunk " << chunk << ", size " << content.size());
+      ASSERT_EQ(Streamed(content, chunk, content.size()), Whole(content));
+    }
+  }
+}
+
+TEST(ClassifyStream, ContentThatEndsEarlyIsAnErrorUnlessDecided) {
+  EXPECT_EQ(Streamed("abcdefgh", 4, 7), ckError);
+  EXPECT_EQ(Streamed("abcdefgh", 4, 0), ckError);
+  // Decided by the first chunk (a mark, a broken byte): the rest is never read.
+  EXPECT_EQ(Streamed(BYTES("\xEF\xBB\xBF" "abcdefgh"), 4, 4), ckUtf8Bom);
+  EXPECT_EQ(Streamed(BYTES("ab\xFF" "defgh"), 4, 4), ckText);
 }

@@ -9,12 +9,14 @@ bool Glob(std::u16string_view name, std::u16string_view mask) {
   std::size_t n = 0, m = 0;
   std::size_t starMask = std::u16string_view::npos, starName = 0;
   while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == u'?' || mask[m] == name[n])) {
-      ++n;
-      ++m;
-    } else if (m < mask.size() && mask[m] == u'*') {
+    // "*" first: a name may itself hold a "*" (POSIX), which must not turn
+    // the wildcard into a literal.
+    if (m < mask.size() && mask[m] == u'*') {
       starMask = m++;
       starName = n;
+    } else if (m < mask.size() && (mask[m] == u'?' || mask[m] == name[n])) {
+      ++n;
+      ++m;
     } else if (starMask != std::u16string_view::npos) {
       m = starMask + 1;
       n = ++starName;

@@ -3,7 +3,7 @@
 // Order of the tests, the first that decides wins: no readable file gives
 // ckError; an empty file ckText; the RTF signature ckRtf; a byte-order mark
 // ckUtf8Bom or ckUnicode; then the UTF-8 scan of the whole content gives
-// ckUtf8 or ckText.
+// ckUtf8 or ckText (see classify_stream.h).
 //
 // A file is streamed through one buffer that is reused for every file, so
 // memory does not grow with file size. Reading stops as soon as the result
@@ -18,13 +18,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 #include "detect/charset_kind.h"
-
-// The decision on content that is all in memory.
-TCharsetKind ClassifyBytes(const std::uint8_t* data, std::size_t size);
+#include "detect/classify_stream.h"
 
 // Checks the path, reads the file and classifies it.
 TCharsetKind ClassifyFile(const std::u16string& path);

@@ -1,0 +1,88 @@
+// The classification of arbitrary bytes: the streamed classification, fed in
+// chunks of a size the input chooses, must agree with the classification of
+// the whole content, and the whole content with a plain restatement of the
+// decision order.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "detect/classify_stream.h"
+#include "detect/utf8_scan.h"
+
+namespace {
+
+class MemorySource final : public ByteSource {
+ public:
+  MemorySource(const std::uint8_t* data, std::size_t size) : data_(data), left_(size) {}
+  bool ReadFully(std::uint8_t* to, std::size_t count) override {
+    if (count > left_) return false;
+    std::memcpy(to, data_, count);
+    data_ += count;
+    left_ -= count;
+    return true;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t left_;
+};
+
+// Strict, byte-by-byte restatement of the table, independent of the kernels.
+bool WellFormed(const std::uint8_t* d, std::size_t n, bool& multiByte) {
+  multiByte = false;
+  for (std::size_t p = 0; p < n;) {
+    const unsigned b = d[p];
+    if (b < 0x80) {
+      ++p;
+      continue;
+    }
+    multiByte = true;
+    unsigned k, lo = 0x80, hi = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) k = 1;
+    else if (b == 0xE0) k = 2, lo = 0xA0;
+    else if (b >= 0xE1 && b <= 0xEF) k = 2;
+    else if (b == 0xF0) k = 3, lo = 0x90;
+    else if (b >= 0xF1 && b <= 0xF3) k = 3;
+    else if (b == 0xF4) k = 3, hi = 0x8F;
+    else return false;
+    if (p + k >= n) return false;
+    if (d[p + 1] < lo || d[p + 1] > hi) return false;
+    for (unsigned i = 2; i <= k; ++i) {
+      if (d[p + i] < 0x80 || d[p + i] > 0xBF) return false;
+    }
+    p += k + 1;
+  }
+  return true;
+}
+
+TCharsetKind Reference(const std::uint8_t* d, std::size_t n) {
+  if (n == 0) return ckText;
+  if (n >= 4 && std::memcmp(d, "{\\rt", 4) == 0) return ckRtf;
+  if (n >= 3 && std::memcmp(d, "\xEF\xBB\xBF", 3) == 0) return ckUtf8Bom;
+  if (n >= 2 && (std::memcmp(d, "\xFF\xFE", 2) == 0 || std::memcmp(d, "\xFE\xFF", 2) == 0)) {
+    return ckUnicode;
+  }
+  bool multiByte = false;
+  return WellFormed(d, n, multiByte) && multiByte ? ckUtf8 : ckText;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t chunk = 4 + data[0] % 61;
+  ++data;
+  --size;
+  const TCharsetKind whole = ClassifyBytes(data, size);
+  if (whole != Reference(data, size)) __builtin_trap();
+  bool multiByte = false;
+  const bool wellFormed = WellFormed(data, size, multiByte);
+  const TUtf8ScanResult scan = DetectUtf8(data, size);
+  const TUtf8ScanResult expected = !wellFormed ? usOther : multiByte ? usUtf8 : usAsciiOnly;
+  if (scan != expected) __builtin_trap();
+
+  std::vector<std::uint8_t> buffer(chunk + 3);
+  MemorySource source(data, size);
+  if (ClassifyStream(size, source, buffer.data(), chunk) != whole) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,29 @@
+// The classification of content that arrives in chunks, without holding
+// more than one chunk: what ClassifyFile does with a file, apart from the
+// file. Pure logic over a byte source, so that it can be driven by anything
+// that delivers bytes (a file, a test, a fuzzer).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "detect/charset_kind.h"
+
+// Delivers the content in order.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Fills `count` bytes; false when the content fails or ends first.
+  virtual bool ReadFully(std::uint8_t* to, std::size_t count) = 0;
+};
+
+// Classifies `size` bytes of `source`, read in chunks of at most `chunkSize`
+// bytes into `buffer`, which must hold chunkSize + 3 bytes (the 3 carry a
+// sequence that a chunk cuts off). Stops reading once the result is decided.
+// A source that ends early gives ckError, unless the result was decided
+// before. Sizes of 2^31 and more must be refused by the caller.
+TCharsetKind ClassifyStream(std::uint64_t size, ByteSource& source, std::uint8_t* buffer,
+                            std::size_t chunkSize);
+
+// The decision on content that is all in memory.
+TCharsetKind ClassifyBytes(const std::uint8_t* data, std::size_t size);
