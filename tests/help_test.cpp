@@ -61,7 +61,7 @@ TEST(ShowHelp, WholeTextToTheByte) {
   ShowHelp(false);
   EXPECT_EQ(U8(fake.output), U8(HelpWithPrompts({})));
   EXPECT_EQ(fake.beeps, 0);
-  // Nineteen lines, the explanations in column 16.
+  // Nineteen lines in all.
   std::size_t lines = 0;
   for (std::size_t at = fake.output.find(u"\r\n"); at != std::u16string::npos;
        at = fake.output.find(u"\r\n", at + 2)) {
