@@ -1,9 +1,29 @@
 // The command-line options of a run, and their echo before the scan.
+//
+// The command line holds wildcard masks (file items) and switches that begin
+// with "/" (the letter after it in either case):
+//   /E[:]Logdatei  the result log; ".log" is added to a name without an
+//                  extension. Without it the log lies beside the program.
+//   /F[:]Letters   the kinds to list: T Text, U Unicode, R RTF, 8 UTF-8,
+//                  B UTF-8-BOM; unreadable files are always listed.
+//   /V             also search all subdirectories.
+//   /? or /H       the help screen, and no run.
+// Switches are taken in command-line order; the first help request or unknown
+// switch ends the reading. On POSIX, where "/" is also the path delimiter,
+// /E takes the rest of its argument as the path (/E:/tmp/result.log).
 #pragma once
 
-// Reads the command line into the run settings. False when no run takes
-// place (the help screen, and for an unknown switch a message, was written).
+#include <string>
+#include <vector>
+
+// Reads the process's command line into the run settings. False when no run
+// takes place (the help screen, and for an unknown switch a message, was
+// written).
 bool ParseOptions();
+
+// The same over the given arguments (the program's own name not among them),
+// read exactly as if they were the command line.
+bool ParseOptions(const std::vector<std::u16string>& Arguments);
 
 // Writes the settings block.
 void ShowSettings();

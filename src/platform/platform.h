@@ -251,10 +251,21 @@ std::optional<DirectoryId> IdentifyDirectory(const std::u16string& path);
 // ---------------------------------------------------------------------------
 
 // Prepares the process and keeps the command-line arguments the C runtime
-// hands to main (Windows reads its own command line instead). On POSIX a
+// hands to main for CommandLine (Windows reads its own command line instead). On POSIX a
 // write to a closed pipe then fails as a write error instead of killing the
 // process by a signal.
 void InitializeProcess(int argc, char** argv);
+
+// What the system hands the program as its command line. Windows gives one
+// text (GetCommandLineW), the program's own name first, which the program cuts
+// into arguments by its own rules; POSIX gives the argument vector of main.
+struct ProcessCommandLine {
+  // Windows: the whole command line. Never set on POSIX.
+  std::optional<std::u16string> text;
+  // POSIX: the arguments after the program's name, converted losslessly.
+  std::vector<std::u16string> arguments;
+};
+ProcessCommandLine CommandLine();
 
 // SetErrorMode: sets the critical-error mode and returns the previous one. On
 // POSIX there are no critical-error boxes; the value is only kept.

@@ -25,6 +25,15 @@ void InitializeProcess(int argc, char** argv) {
   Arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
+ProcessCommandLine CommandLine() {
+  ProcessCommandLine line;
+  line.arguments.reserve(Arguments.size());
+  for (const std::string& argument : Arguments) {
+    line.arguments.push_back(DecodeLosslessUtf8(argument));
+  }
+  return line;
+}
+
 std::uint32_t SetCriticalErrorMode(std::uint32_t mode) {
   const std::uint32_t previous = ErrorMode;
   ErrorMode = mode;

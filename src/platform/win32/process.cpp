@@ -1,4 +1,5 @@
 // Win32 implementation of the process operations of the platform layer.
+#include <cwchar>
 #include <vector>
 
 #include "common/exceptions.h"
@@ -7,6 +8,15 @@
 namespace platform {
 
 void InitializeProcess(int, char**) {}
+
+// The C runtime's argv is not used: its rules for backslashes before quotes
+// differ from those the program cuts its arguments by.
+ProcessCommandLine CommandLine() {
+  ProcessCommandLine line;
+  const wchar_t* text = GetCommandLineW();
+  line.text = text != nullptr ? win32::FromWide(text, wcslen(text)) : std::u16string();
+  return line;
+}
 
 std::uint32_t SetCriticalErrorMode(std::uint32_t mode) { return SetErrorMode(mode); }
 

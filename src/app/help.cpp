@@ -1,0 +1,68 @@
+#include "app/help.h"
+
+#include "LxKonsole/konsole.h"
+#include "common/ustring.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The first page starts part-filled: the banner stands above the help.
+constexpr std::int32_t kFirstPageLineCount = 4;
+
+std::int32_t CountLineBreaks(const std::u16string& text) {
+  std::int32_t count = 0;
+  for (std::size_t at = text.find(u"\r\n"); at != std::u16string::npos;
+       at = text.find(u"\r\n", at + 2)) {
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+void HelpLine(const std::u16string& Text, std::int32_t& LineCount) {
+  const std::int32_t lines = CountLineBreaks(Text) + 1;
+  LineCount += lines;
+  if (!NoWindow && LineCount >= static_cast<std::int32_t>(WindowHeight) - 2) {
+    ConsoleWrite(u"Taste drücken zum Fortsetzen...");
+    ReadKeyChar();
+    ConsoleWriteLn(u"");
+    LineCount = lines;
+  }
+  ConsoleWriteLn(Text);
+}
+
+void ShowHelp(bool WithBeep) {
+  std::int32_t LineCount = kFirstPageLineCount;
+  if (WithBeep) ConsoleBeep();
+
+  const std::u16string program = FileNamePart(platform::ProgramPath());
+  const std::u16string defaultLog = ReplaceExtension(program, u".log");
+  auto Line = [&LineCount](const std::u16string& text) { HelpLine(text, LineCount); };
+
+  // The "=" of the argument lines stands in column 13 and every explanation
+  // begins in column 16, continuation lines too.
+  Line(u"Dieses Programm prüft, in welchem Zeichensatz Dateien gespeichert sind.");
+  Line(u"Mögliche Formate sind: Text, Unicode, RTF und UTF8.");
+  Line(u"");
+  Line(FormatText(u"Syntax: %s [Indatei ...] [%s:Logdatei] [%s:Format] [%s] [%s|%s]",
+                  {program, u"/E", u"/F", u"/V", u"/?", u"/H"}));
+  Line(u"");
+  Line(FormatText(u"%s     =  Es können beliebig viele Dateien oder Wildcards (*?) angegeben\r\n"
+                  u"               werden. Wird nichts angegeben, wird \"*.txt\" angenommen.",
+                  {u"Indatei"}));
+  Line(FormatText(u"%s          =  Datei, in welche die Ergebnisse gespeichert werden sollen.\r\n"
+                  u"               Wird keine angegeben, wird %s im Programmordner\r\n"
+                  u"               angelegt.",
+                  {u"/E", defaultLog}));
+  Line(FormatText(u"%s          =  Es können bestimmte Formate gesucht werden:\r\n"
+                  u"               t=Text, u=Unicode, 8=UTF-8, b=UTF-8-BOM, r=RTF (Standard=Alle gesetzt).",
+                  {u"/F"}));
+  Line(FormatText(u"%s          =  Es werden auch Unterverzeichnisse durchsucht.", {u"/V"}));
+  Line(FormatText(u"%s oder %s  =  Zeigt diese Hilfe.", {u"/?", u"/H"}));
+  Line(u"");
+  Line(FormatText(u"Beispiel1: %s %s", {program, u"*.txt"}));
+  Line(FormatText(u"Beispiel2: %s %s %s %s", {program, u"*.txt *.rtf", u"/E:test.log", u"/V"}));
+  Line(FormatText(u"Beispiel3: %s %s %s", {program, u"*.htm *.rtf", u"/F:8bu"}));
+  Line(u"");
+}

@@ -1,0 +1,129 @@
+"""The command line from outside: settings echoed, help requests, unknown
+switches, and the POSIX rule that lets /E take a path with slashes."""
+import os
+import subprocess
+import sys
+
+from harness import TIMEOUT, ZsTestCase
+
+PROMPT_FREE_HELP = [
+    "Dieses Programm prüft, in welchem Zeichensatz Dateien gespeichert sind.",
+    "Mögliche Formate sind: Text, Unicode, RTF und UTF8.",
+    "",
+    "Syntax: {p} [Indatei ...] [/E:Logdatei] [/F:Format] [/V] [/?|/H]",
+    "",
+    "Indatei     =  Es können beliebig viele Dateien oder Wildcards (*?) angegeben",
+    '               werden. Wird nichts angegeben, wird "*.txt" angenommen.',
+    "/E          =  Datei, in welche die Ergebnisse gespeichert werden sollen.",
+    "               Wird keine angegeben, wird {log} im Programmordner",
+    "               angelegt.",
+    "/F          =  Es können bestimmte Formate gesucht werden:",
+    "               t=Text, u=Unicode, 8=UTF-8, b=UTF-8-BOM, r=RTF (Standard=Alle gesetzt).",
+    "/V          =  Es werden auch Unterverzeichnisse durchsucht.",
+    "/? oder /H  =  Zeigt diese Hilfe.",
+    "",
+    "Beispiel1: {p} *.txt",
+    "Beispiel2: {p} *.txt *.rtf /E:test.log /V",
+    "Beispiel3: {p} *.htm *.rtf /F:8bu",
+    "",
+]
+
+ALL_KINDS = "Text, Unicode, RTF, UTF-8, UTF-8-BOM"
+
+
+class Options(ZsTestCase):
+    def encoding(self):
+        # Redirected output is in the ANSI code page: wine's default is 1252.
+        return "cp1252" if self.windows else "utf-8"
+
+    def help_text(self):
+        program = os.path.basename(self.exe)
+        log = os.path.splitext(program)[0] + ".log"
+        lines = [line.format(p=program, log=log) for line in PROMPT_FREE_HELP]
+        return "\r\n".join(lines) + "\r\n"
+
+    def after_banner(self, result):
+        """The output behind the banner and its two empty lines."""
+        lines = result.lines(self.encoding())
+        self.assertEqual(lines[0], "")
+        self.assertTrue(lines[1].startswith(os.path.basename(self.exe) + " V"), lines[1])
+        self.assertEqual(lines[4], "")
+        return "\r\n".join(lines[5:])
+
+    def settings_block(self, masks, log, kinds, recurse):
+        return ('Indatei: "%s"\r\nLogdatei: "%s"\r\nFinde Formate: %s\r\n'
+                "Unterverzeichnisse: %s\r\n\r\n" % (masks, log, kinds, "Ja" if recurse else "Nein"))
+
+    def check_settings(self, args, masks, log, kinds=ALL_KINDS, recurse=False):
+        with self.subTest(args=args):
+            result = self.run_program(args)
+            self.assertEqual(result.returncode, 0)
+            rest = self.after_banner(result)
+            self.assertTrue(rest.startswith(self.settings_block(masks, log, kinds, recurse)
+                                            + "Prüfe Dateien..."), rest)
+
+    def test_settings_are_echoed(self):
+        default_log = self.program_path(self.default_log())
+        self.check_settings([], "*.txt", default_log)
+        self.check_settings(["*.txt", "*.rtf", "/e:ergebnis", "/f:8bu", "/v"],
+                            "*.txt | *.rtf", "ergebnis.log", "Unicode, UTF-8, UTF-8-BOM", True)
+        self.check_settings(["my file*.txt", "/FT", "/E:x.", "/V"], "my file*.txt", "x.", "Text", True)
+        # An empty argument adds nothing, on both targets.
+        self.check_settings(["", "*.rtf", "a|b"], "*.rtf | a | b", default_log)
+
+    def test_help_request_shows_help_and_nothing_else(self):
+        for args in (["/?"], ["*.txt", "/V", "/h", "/X"]):
+            with self.subTest(args=args):
+                result = self.run_program(args)
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(self.after_banner(result), self.help_text())
+
+    def test_unknown_switch_shows_help_and_names_it(self):
+        for args, reported in ((["/x", "/?"], "/X"), (["dir/*.txt"], "/*.txt")):
+            with self.subTest(args=args):
+                result = self.run_program(args)
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(self.after_banner(result),
+                                 self.help_text() + 'Der Parameter "%s" existiert nicht!\r\n' % reported)
+                # The beep never lands in redirected output.
+                self.assertNotIn(b"\a", result.stdout)
+
+    def test_log_path_with_delimiters(self):
+        if self.windows:
+            self.check_settings(["/E:c:\\temp\\x"], "*.txt", "c:\\temp\\x.log")
+            return
+        target = os.path.join(self.root, "out", "result.log")
+        self.check_settings(["/E:" + target], "*.txt", target)
+        self.check_settings(["/e:../out/r", "*.rtf"], "*.rtf", "../out/r.log")
+        self.check_settings(["*.txt/E:" + target], "*.txt", target)
+        # Only /E keeps its slashes: other switches still split.
+        self.check_settings(["/F:tu/V"], "*.txt", self.program_path(self.default_log()),
+                            "Text, Unicode", True)
+
+    def test_beep_on_a_terminal_comes_before_the_help(self):
+        if self.windows or not sys.platform.startswith("linux"):
+            self.skipTest("the beep is a BEL on a POSIX terminal")
+        import pty
+        master, slave = pty.openpty()
+        try:
+            proc = subprocess.Popen([self.exe, "/x"], cwd=self.work, stdin=slave,
+                                    stdout=slave, stderr=slave)
+        finally:
+            os.close(slave)
+        data = b""
+        try:
+            while True:
+                try:
+                    chunk = os.read(master, 4096)
+                except OSError:  # EIO: the program has closed the terminal
+                    break
+                if not chunk:
+                    break
+                data += chunk
+        finally:
+            os.close(master)
+            proc.wait(timeout=TIMEOUT)
+        self.assertEqual(proc.returncode, 0)
+        self.assertEqual(data.count(b"\a"), 1)
+        self.assertLess(data.index(b"\a"), data.index("Dieses Programm".encode()))
+        self.assertIn('Der Parameter "/X" existiert nicht!'.encode(), data)
