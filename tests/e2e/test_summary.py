@@ -1,6 +1,7 @@
 """The end of a run: summary, result log file and the (J/N) question."""
 import os
 import stat
+import time
 
 from harness import ZsTestCase
 
@@ -106,3 +107,46 @@ class NamesInTheLog(ZsTestCase):
         self.assertEqual(lines[1], b'Text: "' + work + b'/line?feed.txt"')
         self.assertEqual(lines[2], b'Text: "' + work + b'/\xff\xfe-latin.txt"')
         self.assertEqual(lines[3:], [b"", b"Gefundene Dateien: 3  |  Fehler: 0", b""])
+
+
+class OpeningTheLog(ZsTestCase):
+    """J opens the log through the desktop's opener; N and Esc open nothing."""
+
+    def setUp(self):
+        super().setUp()
+        if self.windows:
+            self.skipTest("no editor is started under wine; the launcher is tested over a fake there")
+        self.fakebin = os.path.join(self.root, "fakebin")
+        os.mkdir(self.fakebin)
+        self.record = os.path.join(self.root, "opened")
+        opener = os.path.join(self.fakebin, "xdg-open")
+        with open(opener, "w") as f:
+            f.write('#!/bin/sh\nfor a in "$@"; do printf "%%s\\n" "$a"; done > "%s.tmp"\nmv "%s.tmp" "%s"\n'
+                    % (self.record, self.record, self.record))
+        os.chmod(opener, 0o755)
+        self.write("a.txt", b"x")
+
+    def run_answering(self, answer):
+        env = {"PATH": self.fakebin + ":/usr/bin:/bin"}
+        return self.run_program(stdin=answer, env=env)
+
+    def test_j_and_enter_open_the_log(self):
+        # A choice is confirmed with Enter; the end of the input alone is Esc.
+        for answer in (b"j\n", b"J\r", b"\n"):
+            with self.subTest(answer=answer):
+                if os.path.exists(self.record):
+                    os.remove(self.record)
+                self.assertEqual(self.run_answering(answer).returncode, 0)
+                for _ in range(100):  # the opener runs detached
+                    if os.path.exists(self.record):
+                        break
+                    time.sleep(0.05)
+                with open(self.record) as f:
+                    self.assertEqual(f.read(), self.default_log() + "\n")
+
+    def test_n_and_esc_open_nothing(self):
+        for answer in (b"n\n", b"j", b"\x1b", b""):
+            with self.subTest(answer=answer):
+                self.assertEqual(self.run_answering(answer).returncode, 0)
+                time.sleep(0.3)
+                self.assertFalse(os.path.exists(self.record))
