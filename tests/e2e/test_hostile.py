@@ -34,7 +34,9 @@ def snapshot(root):
     return result
 
 
-class HostileTree(ZsTestCase):
+class HostileBase(ZsTestCase):
+    """Fixture helpers; the tests are in the classes below."""
+
     def setUp(self):
         super().setUp()
         if self.windows:
@@ -66,6 +68,10 @@ class HostileTree(ZsTestCase):
         self.assertEqual(result.returncode, 0)
         self.assertEqual(snapshot(self.work), before)
         return result
+
+
+class HostileTree(HostileBase):
+    """Trees of the start directory alone."""
 
     def test_fifo_socket_and_devices_are_errors_and_never_block(self):
         os.mkfifo(os.path.join(self.work, "fifo.txt"))
@@ -200,3 +206,145 @@ class HostileTree(ZsTestCase):
                                    timeout=LIMIT, env={"LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"})
         self.assertEqual(completed.returncode, 0)
         self.assertEqual(self.listed(), {b"closed.txt": ["Fehler"], b"open.txt": ["Text"]})
+
+
+class HostileWalk(HostileBase):
+    """Trees walked with /V."""
+
+    def test_link_loops_end_and_every_path_is_listed_once(self):
+        self.write("a/x.txt", b"x")
+        self.write("b/y.txt", b"y")
+        os.symlink("../b", os.path.join(self.work, "a", "to-b"))
+        os.symlink("../a", os.path.join(self.work, "b", "to-a"))
+        os.symlink(".", os.path.join(self.work, "here"))
+        self.run_unchanged(["/V"])
+        # Every real file once per path that reaches it without coming back
+        # to a directory already on the way.
+        self.assertEqual(self.listed(), {
+            b"a/x.txt": ["Text"], b"a/to-b/y.txt": ["Text"],
+            b"b/y.txt": ["Text"], b"b/to-a/x.txt": ["Text"]})
+
+    def test_a_tree_deeper_than_the_path_limit(self):
+        depth = 2000
+        fd = os.open(self.work, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            for level in range(depth):
+                if level % 100 == 0:
+                    with open(os.open("x.txt", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd), "wb") as f:
+                        f.write(b"x")
+                os.mkdir("dd", dir_fd=fd)
+                nxt = os.open("dd", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+                os.close(fd)
+                fd = nxt
+        finally:
+            os.close(fd)
+        result = self.run_program(["/V"], stdin=b"n", timeout=LIMIT)
+        self.assertEqual(result.returncode, 0)
+        listed = self.listed()
+        # Paths up to the system's limit are read; deeper ones are passed over.
+        limit = os.pathconf(self.work, "PC_PATH_MAX")
+        reachable = [level for level in range(0, depth, 100)
+                     if len(self.work) + 1 + 3 * level + len("x.txt") < limit - 3]
+        self.assertGreaterEqual(len(listed), len(reachable))
+        self.assertTrue(all(kinds in (["Text"], ["Fehler"]) for kinds in listed.values()))
+        self.assertLess(len(listed), depth // 100)
+        self.rmtree_deep(self.work)
+
+    def rmtree_deep(self, top):
+        """Cuts the chain into pieces of at most 400 levels, moved up to the
+        top, so that removing them needs neither deep recursion nor more
+        open descriptors than the process may hold."""
+        topfd = os.open(top, os.O_RDONLY | os.O_DIRECTORY)
+        start = top
+        try:
+            for piece in range(1000):
+                fd = os.open(start, os.O_RDONLY | os.O_DIRECTORY)
+                for _ in range(400):
+                    try:
+                        deeper = os.open("dd", os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+                    except FileNotFoundError:
+                        break
+                    os.close(fd)
+                    fd = deeper
+                try:
+                    os.rename("dd", "piece%d" % piece, src_dir_fd=fd, dst_dir_fd=topfd)
+                    start = os.path.join(top, "piece%d" % piece)
+                except FileNotFoundError:
+                    break
+                finally:
+                    os.close(fd)
+        finally:
+            os.close(topfd)
+        shutil.rmtree(top)
+        os.mkdir(top)
+
+    def test_unreadable_directories_are_passed_over(self):
+        setpriv = shutil.which("setpriv")
+        if os.geteuid() != 0 or not setpriv:
+            self.skipTest("needs root and setpriv to drop privileges")
+        for path in (self.root, self.work, os.path.dirname(self.exe)):
+            os.chmod(path, 0o777)
+        self.write("open/a.txt", b"a")
+        self.write("closed/b.txt", b"b")
+        self.write("nosearch/c.txt", b"c")
+        for d in ("open", "closed", "nosearch"):
+            os.chmod(os.path.join(self.work, d), 0o755)
+        os.chmod(os.path.join(self.work, "open", "a.txt"), 0o644)
+        os.chmod(os.path.join(self.work, "closed"), 0)         # cannot be listed
+        os.chmod(os.path.join(self.work, "nosearch"), 0o644)   # listed, not entered
+        command = [setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", self.exe, "/V"]
+        completed = subprocess.run(command, cwd=self.work, input=b"n", stdout=subprocess.PIPE,
+                                   timeout=LIMIT, env={"LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"})
+        self.assertEqual(completed.returncode, 0)
+        listed = self.listed()
+        self.assertEqual(listed[b"open/a.txt"], ["Text"])
+        self.assertNotIn(b"closed/b.txt", listed)
+        self.assertIn(listed.get(b"nosearch/c.txt"), (None, ["Fehler"]))
+        for d in ("closed", "nosearch"):
+            os.chmod(os.path.join(self.work, d), 0o755)
+
+
+class HostileLogPath(HostileBase):
+    """A result log that cannot be written: the message, exit code 0, no hang."""
+
+    def run_with_log(self, log):
+        self.write("a.txt", b"x")
+        result = self.run_program(["/E:" + log], stdin=b"j\n", timeout=30)
+        self.assertEqual(result.returncode, 0)
+        text = result.text()
+        self.assertIn('Die Logdatei "%s" konnte nicht gespeichert werden!' % log, text)
+        self.assertNotIn("(J/N)", text)
+
+    def test_fifo_directory_read_only_and_missing_directory(self):
+        fifo = os.path.join(self.root, "fifo.log")
+        os.mkfifo(fifo)
+        self.run_with_log(fifo)
+        directory = os.path.join(self.root, "dir.log")
+        os.mkdir(directory)
+        self.run_with_log(directory)
+        readonly = os.path.join(self.root, "ro.log")
+        with open(readonly, "wb") as f:
+            f.write(b"keep")
+        os.chmod(readonly, 0o444)
+        self.run_with_log(readonly)
+        with open(readonly, "rb") as f:
+            self.assertEqual(f.read(), b"keep")
+        self.run_with_log(os.path.join(self.root, "missing", "x.log"))
+
+    def test_a_full_file_system(self):
+        if os.geteuid() != 0:
+            self.skipTest("mounting a small file system needs root")
+        mount = os.path.join(self.root, "small")
+        os.mkdir(mount)
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", mount],
+                          stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest("no tmpfs can be mounted here")
+        self.addCleanup(subprocess.run, ["umount", "-l", mount])
+        with open(os.path.join(mount, "filler"), "wb") as f:
+            try:
+                f.write(b"\0" * (1 << 20))
+            except OSError:
+                pass
+        for i in range(300):
+            self.write("file-with-a-long-name-%04d.txt" % i, b"x")
+        self.run_with_log(os.path.join(mount, "result.log"))
