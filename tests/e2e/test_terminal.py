@@ -17,6 +17,7 @@ import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import termios
 import time
@@ -28,6 +29,30 @@ UTF8 = {"LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"}
 LARGE_TREE_FILES = 20000
 # Runs the program in a directory that is removed just before it starts.
 REMOVED_CWD_RUN = 'cd "$1" && rmdir "$1" && exec "$2"'
+
+# The least of a job-control shell: runs the program (argv[1]) as a job in
+# the terminal's foreground; when the job stops, takes the terminal back,
+# reports the terminal's local flags as the job left them ("STOPPED <n>"),
+# and continues the job in the foreground. It restores nothing itself.
+JOB_SHELL = r"""
+import os, signal, sys, termios
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    os.tcsetpgrp(0, os.getpgrp())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    os.execv(sys.argv[1], sys.argv[1:])
+os.setpgid(pid, pid)
+while True:
+    _, status = os.waitpid(pid, os.WUNTRACED)
+    if not os.WIFSTOPPED(status):
+        sys.exit(os.waitstatus_to_exitcode(status) & 0xFF)
+    os.tcsetpgrp(0, os.getpgrp())
+    os.write(1, b"STOPPED %d\n" % termios.tcgetattr(0)[3])
+    os.tcsetpgrp(0, pid)
+    os.killpg(pid, signal.SIGCONT)
+"""
 
 
 def _take_controlling_terminal():
@@ -93,12 +118,20 @@ class Terminal:
 
     def expect(self, text, count=1):
         """Reads until `text` (bytes) has arrived `count` times in all."""
+        self._wait_for(lambda: self.output.count(text) >= count, text)
+
+    def expect_match(self, pattern):
+        """Reads until the regular expression (bytes) matches; the match."""
+        self._wait_for(lambda: re.search(pattern, self.output), pattern)
+        return re.search(pattern, self.output)
+
+    def _wait_for(self, arrived, what):
         deadline = time.monotonic() + TIMEOUT
-        while self.output.count(text) < count:
+        while not arrived():
             if time.monotonic() > deadline:
-                raise AssertionError("%r did not arrive; got %r" % (text, self.output[-300:]))
+                raise AssertionError("%r did not arrive; got %r" % (what, self.output[-300:]))
             if self.proc.poll() is not None and not self._pump(0.05):
-                raise AssertionError("ended before %r; got %r" % (text, self.output[-300:]))
+                raise AssertionError("ended before %r; got %r" % (what, self.output[-300:]))
             self._pump(0.05)
 
     def finish(self, timeout=None):
@@ -226,6 +259,23 @@ class TerminalRun(ZsTestCase):
         while terminal.lflags() & termios.ICANON and time.monotonic() < deadline:
             terminal._pump(0.01)
         self.assertEqual(terminal.lflags(), saved[3])
+        terminal.send(b"\x1b")
+        self.assertEqual(terminal.finish(), 0)
+        self.assertLess(terminal.files_found(), LARGE_TREE_FILES)
+        self.assertEqual(terminal.stty(), terminal.before)
+
+    def test_ctrl_z_gives_the_terminal_back_until_continued(self):
+        terminal = self.start(self.tree, command=[sys.executable, "-c", JOB_SHELL, self.exe])
+        terminal.expect("Prüfe Dateien...".encode("utf-8"))
+        terminal.send(b"\x1a")
+        stopped = int(terminal.expect_match(rb"STOPPED (\d+)\r?\n").group(1))
+        # While stopped: echo and line input as the user had them.
+        self.assertTrue(stopped & termios.ECHO and stopped & termios.ICANON, stopped)
+        # Continued: the program's settings again, so Esc arrives at once.
+        deadline = time.monotonic() + 5
+        while terminal.lflags() & termios.ICANON and time.monotonic() < deadline:
+            terminal._pump(0.01)
+        self.assertFalse(terminal.lflags() & (termios.ICANON | termios.ECHO))
         terminal.send(b"\x1b")
         self.assertEqual(terminal.finish(), 0)
         self.assertLess(terminal.files_found(), LARGE_TREE_FILES)

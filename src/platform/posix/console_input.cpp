@@ -53,7 +53,7 @@ InputRecord CharacterKey(char16_t c) {
 
 std::uint32_t KeyInput::Pending() {
   if (!StdinIsTerminal() || !TerminalInHand()) return 0;
-  if (records_.empty()) {
+  if (records_.empty() && !ended_) {
     Receive(0);
     Decode(false);
   }
