@@ -82,7 +82,8 @@ class Terminal:
             cwd=cwd, env=environment,
             start_new_session=True, preexec_fn=_take_controlling_terminal)
         self.output = b""
-        self.answered = 0
+        self.answered = 0  # cursor position requests
+        self.question_answered = False
 
     def close(self):
         if self.proc.poll() is None:
@@ -142,7 +143,8 @@ class Terminal:
                 raise AssertionError("still running; last output %r" % self.output[-300:])
             self._pump(0.05)
             # The question after the summary, should one come: Esc opens nothing.
-            if self.output.rstrip().endswith(b"(J/N)? J"):
+            if not self.question_answered and b"(J/N)? " in self.output:
+                self.question_answered = True
                 self.send(b"\x1b")
         while self._pump(0.05):
             pass
