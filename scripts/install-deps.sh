@@ -7,7 +7,8 @@ set -euo pipefail
 what=${1:-run}
 packages=(cmake ninja-build g++ make)
 if [ "$what" = test ]; then
-  packages+=(googletest g++-mingw-w64-x86-64 wine wine64 python3 procps util-linux time clang libclang-rt-14-dev)
+  # locales: the sources from which the terminal tests build a Latin-1 locale.
+  packages+=(googletest g++-mingw-w64-x86-64 wine wine64 python3 procps util-linux coreutils locales time clang libclang-rt-14-dev)
 fi
 
 missing=()

@@ -24,6 +24,9 @@ class FakeConsole : public platform::ConsoleDevice {
   std::vector<std::pair<int, int>> cursorMoves;  // 0-based, as the device gets them
   int beeps = 0;
   int openedHandles = 0;
+  // False: the console has a window but cannot tell the cursor (a terminal
+  // that does not answer the position request).
+  bool cursorAnswers = true;
 
   // A window of the given size whose cursor starts at (0, 0).
   void SetWindow(std::int16_t width, std::int16_t height) {
@@ -62,6 +65,9 @@ class FakeConsole : public platform::ConsoleDevice {
     if (!hasScreen) return false;
     info = screen;
     return true;
+  }
+  bool CursorPosition(std::int16_t& x, std::int16_t& y) override {
+    return cursorAnswers && ConsoleDevice::CursorPosition(x, y);
   }
   bool GetMode(platform::StdStream s, std::uint32_t& mode) override {
     mode = s == platform::StdStream::kInput ? inputMode : outputMode;

@@ -135,6 +135,22 @@ TEST(Konsole, AskChoiceWithoutWindowWritesAfterThePrevious) {
   for (const auto& move : fake.cursorMoves) EXPECT_EQ(move, std::make_pair(-1, -1));
 }
 
+TEST(Konsole, AskChoiceWhenTheCursorCannotBeTold) {
+  // A window, but no answer to the cursor request: positions are 0 and the
+  // choices follow each other, as without a window.
+  FakeConsole fake;
+  fake.SetWindow(80, 25);
+  fake.cursorAnswers = false;
+  fake.Type(u"n\r");
+  FakeConsoleScope scope(fake);
+  EXPECT_FALSE(NoWindow);
+  EXPECT_EQ(CursorX(), 0);
+  EXPECT_EQ(CursorY(), 0);
+  EXPECT_EQ(AskChoice(u"jn", u'j', u'\x1B'), u'N');
+  EXPECT_EQ(fake.output, u"JN");
+  for (const auto& move : fake.cursorMoves) EXPECT_EQ(move, std::make_pair(-1, -1));
+}
+
 TEST(Konsole, BannerLines) {
   FakeConsole fake;
   FakeConsoleScope scope(fake);

@@ -80,15 +80,15 @@ void ConsoleWrite(const std::u16string& text) { Console().Write(text); }
 void ConsoleWriteLn(const std::u16string& text) { Console().Write(text + u"\r\n"); }
 
 int CursorX() {
-  platform::ConsoleScreenInfo info;
-  if (NoWindow || !Console().ScreenInfo(info)) return 0;
-  return info.cursorX + 1;
+  std::int16_t x = -1, y = -1;
+  if (NoWindow || !Console().CursorPosition(x, y)) return 0;
+  return x + 1;
 }
 
 int CursorY() {
-  platform::ConsoleScreenInfo info;
-  if (NoWindow || !Console().ScreenInfo(info)) return 0;
-  return info.cursorY + 1;
+  std::int16_t x = -1, y = -1;
+  if (NoWindow || !Console().CursorPosition(x, y)) return 0;
+  return y + 1;
 }
 
 void GotoXY(int X, int Y) {

@@ -47,7 +47,8 @@ void ConsoleWrite(const std::u16string& text);
 // Writes text followed by CR LF in the same write.
 void ConsoleWriteLn(const std::u16string& text);
 
-// The cursor column and row, 1-based; 0 when NoWindow.
+// The cursor column and row, 1-based; 0 when NoWindow or when the console
+// cannot tell (a terminal that does not answer the position request).
 int CursorX();
 int CursorY();
 // Moves the cursor to a 1-based position; a position the console refuses

@@ -316,8 +316,19 @@ class ConsoleDevice {
   // GetStdHandle of standard input and output.
   virtual void OpenStandardHandles() = 0;
   // GetConsoleScreenBufferInfo; false when standard output is no console
-  // (the record is then not filled).
+  // (the record is then not filled). A terminal, whose cursor position costs
+  // a round trip, leaves the cursor at (-1, -1) here and tells it only
+  // through CursorPosition.
   virtual bool ScreenInfo(ConsoleScreenInfo& info) = 0;
+  // The cursor position of the screen-buffer information, 0-based; false
+  // when the console cannot tell.
+  virtual bool CursorPosition(std::int16_t& x, std::int16_t& y) {
+    ConsoleScreenInfo info;
+    if (!ScreenInfo(info)) return false;
+    x = info.cursorX;
+    y = info.cursorY;
+    return true;
+  }
   // GetConsoleMode and SetConsoleMode.
   virtual bool GetMode(StdStream stream, std::uint32_t& mode) = 0;
   virtual bool SetMode(StdStream stream, std::uint32_t mode) = 0;
@@ -501,5 +512,44 @@ class EditorServices {
 // streams on /dev/null) and keeps the child for ExitCodeProcess, which reaps
 // it; a child ended by a signal reports 128 plus the signal's number.
 EditorServices& SystemEditorServices();
+// ---------------------------------------------------------------------------
+// Terminal input
+// ---------------------------------------------------------------------------
+
+// How the bytes a terminal sends become console input records. The POSIX
+// console reads its terminal through these; they are plain logic over bytes,
+// so both targets test them.
+//
+// A terminal delivers key presses only (no releases, no mouse records unless
+// asked for). Enter arrives as CR or LF and gives U+000D. ESC alone is the
+// Esc key (virtual-key code 0x1B, character U+001B); ESC followed by "[" or
+// "O" begins the sequence of a cursor or function key, which is one key press
+// without a character; ESC followed by anything else is the Esc key and the
+// next byte is a key of its own (so an Esc typed just before another key is
+// never lost).
+
+// Reads one character of the terminal's codeset at the front of `bytes`:
+// the number of bytes it takes, 0 when `bytes` ends inside it, -1 when the
+// first byte begins no character.
+using TerminalCharDecoder = int (*)(std::string_view bytes, char32_t& character);
+
+// The decoder for UTF-8 terminals (strict: no overlongs, no surrogates).
+int DecodeUtf8Character(std::string_view bytes, char32_t& character);
+
+// Takes the key presses off the front of `bytes`, appends one record for
+// each (two for a character beyond U+FFFF, one per UTF-16 code unit) and
+// erases the bytes it used. With `settled` false it stops before a key whose
+// bytes may still be on their way: an ESC that is the last byte, a sequence
+// or a character that `bytes` ends inside of. With `settled` true (nothing
+// more arrived in a short wait) such a tail is taken as it is: a lone ESC is
+// the Esc key, an unfinished sequence one key press without a character, an
+// unfinished character U+FFFD.
+void DecodeTerminalKeys(std::string& bytes, bool settled, TerminalCharDecoder decodeChar,
+                        std::vector<InputRecord>& records);
+
+// Finds the terminal's cursor position report (ESC [ row ; column R) in
+// `bytes` at or after `from`, removes it and gives the position, 1-based as
+// the terminal reports it. False when no complete report is there.
+bool TakeCursorReport(std::string& bytes, std::size_t from, int& row, int& column);
 
 }  // namespace platform

@@ -15,6 +15,8 @@ import tempfile
 import unittest
 
 EXE = os.environ.get("ZSCHECK_EXE", "")
+# The console test program (tests/console_probe.cpp), when built.
+PROBE = os.environ.get("ZSCHECK_PROBE", "")
 WINE = os.environ.get("ZSCHECK_WINE", "") == "1"
 TIMEOUT = float(os.environ.get("ZSCHECK_TIMEOUT", "60"))
 

@@ -1,6 +1,6 @@
 """Runs the end-to-end tests against one build of zscheck.
 
-    run_e2e.py --exe build/zscheck
+    run_e2e.py --exe build/zscheck [--probe build/tests/console_probe]
     run_e2e.py --exe build-win/zscheck.exe --wine
 """
 import argparse
@@ -14,10 +14,13 @@ here = os.path.dirname(os.path.abspath(__file__))
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
+    parser.add_argument("--probe", default="", help="the console test program")
     parser.add_argument("--wine", action="store_true")
     parser.add_argument("pattern", nargs="?", default="test_*.py")
     options = parser.parse_args()
     os.environ["ZSCHECK_EXE"] = os.path.abspath(options.exe)
+    if options.probe:
+        os.environ["ZSCHECK_PROBE"] = os.path.abspath(options.probe)
     os.environ["ZSCHECK_WINE"] = "1" if options.wine else ""
     os.environ.setdefault("WINEDEBUG", "-all")
     sys.path.insert(0, here)

@@ -10,10 +10,12 @@
 #include <wctype.h>
 
 #include <cstring>
+#include <cwchar>
 #include <mutex>
 
 #include "common/lossless_utf8.h"
 #include "platform/platform.h"
+#include "platform/posix/terminal.h"
 
 namespace platform {
 
@@ -141,5 +143,30 @@ std::string EncodeText(std::u16string_view text, std::uint32_t codePage) {
   if (codeset.empty()) return EncodeLosslessUtf8(text);
   return EncodeWithIconv(text, codeset);
 }
+
+namespace posix {
+
+int DecodeLocaleCharacter(std::string_view bytes, char32_t& character) {
+  const LocaleInfo& locale = Locale();
+  if (locale.codePage == kUtf8CodePage) return DecodeUtf8Character(bytes, character);
+  if (bytes.empty()) return 0;
+  const unsigned char first = static_cast<unsigned char>(bytes[0]);
+  if (first < 0x80 || !locale.ctype) {
+    character = first;
+    return first < 0x80 ? 1 : -1;
+  }
+  // glibc's wchar_t is UCS-4, so the wide character is the code point.
+  const locale_t previous = uselocale(locale.ctype);
+  std::mbstate_t state{};
+  wchar_t wide = 0;
+  const std::size_t length = std::mbrtowc(&wide, bytes.data(), bytes.size(), &state);
+  uselocale(previous);
+  if (length == static_cast<std::size_t>(-2)) return 0;
+  if (length == static_cast<std::size_t>(-1) || length == 0) return -1;
+  character = static_cast<char32_t>(wide);
+  return static_cast<int>(length);
+}
+
+}  // namespace posix
 
 }  // namespace platform

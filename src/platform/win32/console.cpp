@@ -1,5 +1,6 @@
 // Win32 implementation of the console device: the console API calls that the
-// console layer names, plus a reader for redirected standard input.
+// console layer names, plus a reader for redirected standard input, which
+// has no input records.
 #include <algorithm>
 
 #include "common/exceptions.h"
@@ -52,25 +53,26 @@ class Win32Console final : public ConsoleDevice {
   }
 
   bool ReadInput(InputRecord& record) override {
+    if (!ConsoleInput()) return ReadRedirected(record);
     INPUT_RECORD raw;
     DWORD read = 0;
-    if (ReadConsoleInputW(In(), &raw, 1, &read) && read == 1) {
-      record = InputRecord{};
-      switch (raw.EventType) {
-        case KEY_EVENT:
-          record.kind = InputKind::kKey;
-          record.keyDown = raw.Event.KeyEvent.bKeyDown != 0;
-          record.virtualKey = raw.Event.KeyEvent.wVirtualKeyCode;
-          record.character = static_cast<char16_t>(raw.Event.KeyEvent.uChar.UnicodeChar);
-          break;
-        case MOUSE_EVENT: record.kind = InputKind::kMouse; break;
-        case WINDOW_BUFFER_SIZE_EVENT: record.kind = InputKind::kWindowSize; break;
-        case MENU_EVENT: record.kind = InputKind::kMenu; break;
-        default: record.kind = InputKind::kFocus; break;
-      }
-      return true;
+    // A console that fails the read can deliver nothing; reading it as a
+    // file instead would wait for a whole line.
+    if (!ReadConsoleInputW(In(), &raw, 1, &read) || read != 1) return false;
+    record = InputRecord{};
+    switch (raw.EventType) {
+      case KEY_EVENT:
+        record.kind = InputKind::kKey;
+        record.keyDown = raw.Event.KeyEvent.bKeyDown != 0;
+        record.virtualKey = raw.Event.KeyEvent.wVirtualKeyCode;
+        record.character = static_cast<char16_t>(raw.Event.KeyEvent.uChar.UnicodeChar);
+        break;
+      case MOUSE_EVENT: record.kind = InputKind::kMouse; break;
+      case WINDOW_BUFFER_SIZE_EVENT: record.kind = InputKind::kWindowSize; break;
+      case MENU_EVENT: record.kind = InputKind::kMenu; break;
+      default: record.kind = InputKind::kFocus; break;
     }
-    return ReadRedirected(record);
+    return true;
   }
 
   void Write(std::u16string_view text) override {
@@ -93,27 +95,74 @@ class Win32Console final : public ConsoleDevice {
   HANDLE Out() { return out_ ? out_ : (out_ = GetStdHandle(STD_OUTPUT_HANDLE)); }
 
   // Decided once, at the first write: a console takes its own output code
-  // page, a file or pipe the ANSI code page.
+  // page, a file or pipe the ANSI code page. (A process without a console
+  // gets 0 from GetConsoleOutputCP, which converts as CP_ACP.)
   std::uint32_t CodePage() {
-    if (codePage_ == 0) {
+    if (!codePageDecided_) {
       codePage_ = GetFileType(Out()) == FILE_TYPE_CHAR ? GetConsoleOutputCP() : GetACP();
+      codePageDecided_ = true;
     }
     return codePage_;
   }
 
-  // Standard input that is a file or pipe has no input records: each byte is
-  // a key press of its character (ANSI code page), a line end is Enter, and
-  // the end of the input ends the reading instead of waiting for ever.
+  // Standard input has input records only when it is a console; the NUL
+  // device is a character device too, but has no console mode.
+  bool ConsoleInput() {
+    if (!inputKindKnown_) {
+      DWORD mode = 0;
+      consoleInput_ = GetConsoleMode(In(), &mode) != 0;
+      inputKindKnown_ = true;
+    }
+    return consoleInput_;
+  }
+
+  // Standard input that is a file or pipe has no input records: each
+  // character (ANSI code page) is a key press, a line end is Enter, and the
+  // end of the input ends the reading instead of waiting for ever. A
+  // character of a multi-byte code page is read byte by byte until it is
+  // whole; one beyond the BMP gives its two halves, one record each.
   bool ReadRedirected(InputRecord& record) {
-    char byte = 0;
-    DWORD read = 0;
-    if (!ReadFile(In(), &byte, 1, &read, nullptr) || read == 0) return false;
-    wchar_t wide = 0;
-    MultiByteToWideChar(CP_ACP, 0, &byte, 1, &wide, 1);
     record = InputRecord{};
     record.kind = InputKind::kKey;
     record.keyDown = true;
-    record.character = (byte == '\n' || byte == '\r') ? u'\r' : static_cast<char16_t>(wide);
+    if (pendingHalf_ == 0) {
+      // A single-byte code page maps every byte; only a multi-byte one is
+      // asked to refuse an incomplete character, so that the next byte
+      // completes it.
+      CPINFO info;
+      const int longest = GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 1
+                              ? std::min<int>(info.MaxCharSize, 4) : 1;
+      const DWORD flags = longest > 1 ? MB_ERR_INVALID_CHARS : 0;
+      char bytes[4];
+      int count = 0;
+      wchar_t wide[2] = {0, 0};
+      int units = 0;
+      while (units == 0) {
+        DWORD read = 0;
+        if (!ReadFile(In(), &bytes[count], 1, &read, nullptr) || read == 0) {
+          if (count == 0) return false;
+          wide[0] = 0xFFFD;  // a character cut off by the end of the input
+          units = 1;
+          break;
+        }
+        ++count;
+        if (count == 1 && (bytes[0] == '\n' || bytes[0] == '\r')) {
+          wide[0] = L'\r';
+          units = 1;
+          break;
+        }
+        units = MultiByteToWideChar(CP_ACP, flags, bytes, count, wide, 2);
+        if (units == 0 && count >= longest) {
+          wide[0] = 0xFFFD;  // no character of the code page
+          units = 1;
+        }
+      }
+      record.character = static_cast<char16_t>(wide[0]);
+      if (units == 2) pendingHalf_ = static_cast<char16_t>(wide[1]);
+    } else {
+      record.character = pendingHalf_;
+      pendingHalf_ = 0;
+    }
     record.virtualKey = record.character == 0x1B ? kVirtualKeyEscape : 0;
     return true;
   }
@@ -121,6 +170,10 @@ class Win32Console final : public ConsoleDevice {
   HANDLE in_ = nullptr;
   HANDLE out_ = nullptr;
   std::uint32_t codePage_ = 0;
+  bool codePageDecided_ = false;
+  bool consoleInput_ = false;
+  bool inputKindKnown_ = false;
+  char16_t pendingHalf_ = 0;  // the second half of a character beyond the BMP
 };
 
 }  // namespace

@@ -1,0 +1,470 @@
+"""The console on a real terminal (a pseudo-terminal, POSIX only) and with
+redirected standard streams (both targets). Key reading and the choice
+prompt are driven through the console test program (console_probe), since a
+run of zscheck reaches them only in some cases.
+
+In a terminal: the texts arrive in the locale's codeset, Esc stops a scan
+while a cursor key does not, and the terminal's settings are the same after
+the program as before, however it ends. Redirected: bytes in the locale's
+codeset (the ANSI code page on Windows) with CR LF, no BEL, and no wait on a
+standard input that has nothing to give.
+"""
+import fcntl
+import os
+import re
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+from harness import EXE, PROBE, TIMEOUT, WINE, ZsTestCase
+
+UTF8 = {"LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"}
+LARGE_TREE_FILES = 20000
+# Runs the program in a directory that is removed just before it starts.
+REMOVED_CWD_RUN = 'cd "$1" && rmdir "$1" && exec "$2"'
+
+# The least of a job-control shell: runs the program (argv[1]) as a job in
+# the terminal's foreground; when the job stops, takes the terminal back,
+# reports the terminal's local flags as the job left them ("STOPPED <n>"),
+# and continues the job in the foreground. It restores nothing itself.
+JOB_SHELL = r"""
+import os, signal, sys, termios
+signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+pid = os.fork()
+if pid == 0:
+    os.setpgid(0, 0)
+    os.tcsetpgrp(0, os.getpgrp())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
+    os.execv(sys.argv[1], sys.argv[1:])
+os.setpgid(pid, pid)
+while True:
+    _, status = os.waitpid(pid, os.WUNTRACED)
+    if not os.WIFSTOPPED(status):
+        sys.exit(os.waitstatus_to_exitcode(status) & 0xFF)
+    os.tcsetpgrp(0, os.getpgrp())
+    os.write(1, b"STOPPED %d\n" % termios.tcgetattr(0)[3])
+    os.tcsetpgrp(0, pid)
+    os.killpg(pid, signal.SIGCONT)
+"""
+
+
+def _take_controlling_terminal():
+    # Runs in the child after setsid(): the pseudo-terminal on fd 0 becomes
+    # its controlling terminal, so that it is the terminal's foreground
+    # process group as in a shell, and Ctrl+C reaches it as SIGINT.
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+
+class Terminal:
+    """The program running in a pseudo-terminal of 80 x 24 of its own.
+
+    Everything the program writes is collected in self.output. A cursor
+    position request (ESC [6n) is answered as a terminal would.
+    """
+
+    def __init__(self, command, cwd, env=None):
+        self.master, self.slave = os.openpty()
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+        self.before = self.stty()
+        environment = dict(os.environ)
+        environment.update(UTF8)
+        environment.update(env or {})
+        self.proc = subprocess.Popen(
+            command,
+            stdin=self.slave, stdout=self.slave, stderr=self.slave,
+            cwd=cwd, env=environment,
+            start_new_session=True, preexec_fn=_take_controlling_terminal)
+        self.output = b""
+        self.answered = 0  # cursor position requests
+        self.question_answered = False
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        os.close(self.master)
+        os.close(self.slave)
+
+    def stty(self):
+        """The terminal's settings as `stty -g` prints them."""
+        return subprocess.run(["stty", "-g"], stdin=self.slave, stdout=subprocess.PIPE,
+                              check=True).stdout.strip()
+
+    def lflags(self):
+        return termios.tcgetattr(self.slave)[3]
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def _pump(self, wait):
+        """Reads what has arrived, waiting up to `wait` seconds for the first
+        bytes; False when nothing came."""
+        ready, _, _ = select.select([self.master], [], [], wait)
+        if ready:
+            try:
+                self.output += os.read(self.master, 65536)
+            except OSError:
+                return False
+            while self.output.count(b"\x1b[6n") > self.answered:
+                self.answered += 1
+                self.send(b"\x1b[5;10R")
+        return bool(ready)
+
+    def expect(self, text, count=1):
+        """Reads until `text` (bytes) has arrived `count` times in all."""
+        self._wait_for(lambda: self.output.count(text) >= count, text)
+
+    def expect_match(self, pattern):
+        """Reads until the regular expression (bytes) matches; the match."""
+        self._wait_for(lambda: re.search(pattern, self.output), pattern)
+        return re.search(pattern, self.output)
+
+    def _wait_for(self, arrived, what):
+        deadline = time.monotonic() + TIMEOUT
+        while not arrived():
+            if time.monotonic() > deadline:
+                raise AssertionError("%r did not arrive; got %r" % (what, self.output[-300:]))
+            if self.proc.poll() is not None and not self._pump(0.05):
+                raise AssertionError("ended before %r; got %r" % (what, self.output[-300:]))
+            self._pump(0.05)
+
+    def finish(self, timeout=None):
+        """Waits for the end, reading all output; the return code."""
+        deadline = time.monotonic() + (timeout or TIMEOUT)
+        while self.proc.poll() is None:
+            if time.monotonic() > deadline:
+                raise AssertionError("still running; last output %r" % self.output[-300:])
+            self._pump(0.05)
+            # The question after the summary, should one come: Esc opens nothing.
+            if not self.question_answered and b"(J/N)? " in self.output:
+                self.question_answered = True
+                self.send(b"\x1b")
+        while self._pump(0.05):
+            pass
+        return self.proc.returncode
+
+    def lines(self):
+        """The output as lines. Output processing turns each LF into CR LF,
+        so the program's CR LF arrives as CR CR LF; CRs are dropped here."""
+        return self.output.replace(b"\r", b"").decode("utf-8", "replace").split("\n")
+
+    def files_found(self):
+        """The count of the summary line, or 0 when the run reports that no
+        file was found."""
+        match = re.search(rb"Gefundene Dateien: ([\d.]+)", self.output)
+        if match:
+            return int(match.group(1).replace(b".", b""))
+        if "Es wurden keine entsprechenden Dateien gefunden!".encode("utf-8") in self.output:
+            return 0
+        raise AssertionError("no summary; last output %r" % self.output[-300:])
+
+
+def make_large_tree(directory):
+    for i in range(LARGE_TREE_FILES):
+        with open(os.path.join(directory, "f%05d.txt" % i), "wb") as f:
+            f.write(b"line %d\n" % i)
+
+
+@unittest.skipIf(WINE, "a pseudo-terminal exists on POSIX only")
+class TerminalRun(ZsTestCase):
+    tree = None
+
+    @classmethod
+    def setUpClass(cls):
+        if EXE:
+            cls.tree = tempfile.mkdtemp(prefix="zscheck-e2e-tree-")
+            make_large_tree(cls.tree)
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.tree:
+            shutil.rmtree(cls.tree, True)
+
+    def start(self, cwd=None, **kwargs):
+        terminal = Terminal(kwargs.pop("command", [self.exe]), cwd or self.work, **kwargs)
+        self.addCleanup(terminal.close)
+        return terminal
+
+    def start_scan(self):
+        """A run over the large tree, in the middle of its scan."""
+        terminal = self.start(self.tree)
+        terminal.expect("Prüfe Dateien...".encode("utf-8"))
+        return terminal
+
+    def test_banner_and_progress_arrive_in_utf8(self):
+        self.write("a.txt", b"x")
+        terminal = self.start()
+        self.assertEqual(terminal.finish(), 0)
+        self.assertIn("Prüfe Dateien...".encode("utf-8"), terminal.output)
+        lines = terminal.lines()
+        self.assertEqual(lines[0], "")
+        self.assertTrue(lines[1].startswith(os.path.basename(self.exe) + " V1.03 ("), lines[1])
+        self.assertEqual(lines[4], "")
+        self.assertEqual(terminal.stty(), terminal.before)
+
+    def test_program_keys_the_terminal_while_it_runs(self):
+        # Non-canonical input without echo, signal keys kept, while the scan
+        # runs; the user's settings again afterwards.
+        terminal = self.start_scan()
+        flags = terminal.lflags()
+        self.assertFalse(flags & (termios.ICANON | termios.ECHO))
+        self.assertTrue(flags & termios.ISIG)
+        terminal.finish()
+        self.assertEqual(terminal.stty(), terminal.before)
+
+    def test_escape_ends_the_scan_early(self):
+        terminal = self.start_scan()
+        terminal.send(b"\x1b")
+        self.assertEqual(terminal.finish(), 0)
+        self.assertLess(terminal.files_found(), LARGE_TREE_FILES)
+        self.assertEqual(terminal.stty(), terminal.before)
+
+    def test_cursor_and_function_keys_do_not_end_the_scan(self):
+        terminal = self.start_scan()
+        # Up (CSI and SS3 forms), F5 with a parameter, a Linux console F1.
+        terminal.send(b"\x1b[A\x1bOA\x1b[15~\x1b[[A")
+        self.assertEqual(terminal.finish(), 0)
+        self.assertEqual(terminal.files_found(), LARGE_TREE_FILES)
+
+    def test_ending_signals_give_the_terminal_back(self):
+        cases = [
+            ("Ctrl+C", signal.SIGINT, lambda t: t.send(b"\x03")),
+            ("SIGTERM", signal.SIGTERM, lambda t: t.proc.send_signal(signal.SIGTERM)),
+            ("SIGHUP", signal.SIGHUP, lambda t: t.proc.send_signal(signal.SIGHUP)),
+        ]
+        for name, number, deliver in cases:
+            with self.subTest(name):
+                terminal = self.start_scan()
+                deliver(terminal)
+                # Died by that very signal, after giving the terminal back.
+                self.assertEqual(terminal.finish(), -number)
+                self.assertEqual(terminal.stty(), terminal.before)
+
+    def test_continued_program_takes_its_settings_again(self):
+        # A shell restores its own settings while a job is stopped; on
+        # continuing, the program must set non-canonical input again, or Esc
+        # would wait for Enter.
+        terminal = self.start_scan()
+        terminal.proc.send_signal(signal.SIGSTOP)
+        saved = termios.tcgetattr(terminal.slave)
+        user = subprocess.run(["stty", terminal.before.decode()], stdin=terminal.slave)
+        self.assertEqual(user.returncode, 0)
+        terminal.proc.send_signal(signal.SIGCONT)
+        deadline = time.monotonic() + 5
+        while terminal.lflags() & termios.ICANON and time.monotonic() < deadline:
+            terminal._pump(0.01)
+        self.assertEqual(terminal.lflags(), saved[3])
+        terminal.send(b"\x1b")
+        self.assertEqual(terminal.finish(), 0)
+        self.assertLess(terminal.files_found(), LARGE_TREE_FILES)
+        self.assertEqual(terminal.stty(), terminal.before)
+
+    def test_ctrl_z_gives_the_terminal_back_until_continued(self):
+        terminal = self.start(self.tree, command=[sys.executable, "-c", JOB_SHELL, self.exe])
+        terminal.expect("Prüfe Dateien...".encode("utf-8"))
+        terminal.send(b"\x1a")
+        stopped = int(terminal.expect_match(rb"STOPPED (\d+)\r?\n").group(1))
+        # While stopped: echo and line input as the user had them.
+        self.assertTrue(stopped & termios.ECHO and stopped & termios.ICANON, stopped)
+        # Continued: the program's settings again, so Esc arrives at once.
+        deadline = time.monotonic() + 5
+        while terminal.lflags() & termios.ICANON and time.monotonic() < deadline:
+            terminal._pump(0.01)
+        self.assertFalse(terminal.lflags() & (termios.ICANON | termios.ECHO))
+        terminal.send(b"\x1b")
+        self.assertEqual(terminal.finish(), 0)
+        self.assertLess(terminal.files_found(), LARGE_TREE_FILES)
+        self.assertEqual(terminal.stty(), terminal.before)
+
+    def test_beep_rings_in_the_terminal(self):
+        # A failure the handler reports (here: the current directory is gone)
+        # is announced by a beep, which a terminal receives as BEL.
+        gone = os.path.join(self.root, "gone")
+        os.mkdir(gone)
+        terminal = self.start(command=["sh", "-c", REMOVED_CWD_RUN, "sh", gone, self.exe])
+        self.assertEqual(terminal.finish(), 0)
+        self.assertIn(b"\a", terminal.output)
+        self.assertEqual(terminal.stty(), terminal.before)
+
+
+class RedirectedRun(ZsTestCase):
+    def run_redirected(self, **kwargs):
+        kwargs.setdefault("env", UTF8)
+        return self.run_program(**kwargs)
+
+    def place_program(self, directory_name):
+        """Moves the program copy into a directory of the given name (bytes),
+        so that its path, and with it the log path of the settings block,
+        holds those characters."""
+        directory = os.path.join(os.fsencode(self.root), directory_name)
+        os.mkdir(directory)
+        target = os.path.join(directory, os.fsencode(os.path.basename(self.exe)))
+        shutil.move(os.fsencode(self.exe), target)
+        self.exe = os.fsdecode(target)
+
+    def test_output_in_the_codeset_with_crlf_and_no_bel(self):
+        self.write("grün.txt", b"x")
+        out = self.run_redirected().stdout
+        expected = "Prüfe Dateien...".encode("cp1252" if self.windows else "utf-8")
+        self.assertIn(expected, out)
+        self.assertNotIn(b"\n", out.replace(b"\r\n", b""))
+        self.assertNotIn(b"\a", out)
+
+    def test_names_print_as_on_disk_in_utf8(self):
+        if self.windows:
+            self.skipTest("POSIX names are bytes; Windows names are UTF-16")
+        # "ä€" in UTF-8, then a byte that is no UTF-8.
+        self.place_program(b"bin-\xc3\xa4\xe2\x82\xac-\xff")
+        out = self.run_redirected().stdout
+        self.assertIn(b"/bin-\xc3\xa4\xe2\x82\xac-\xff/", out)
+
+    def test_latin1_locale_writes_latin1_with_question_marks(self):
+        if self.windows:
+            self.skipTest("the locale's codeset is a POSIX matter")
+        locales = tempfile.mkdtemp(prefix="zscheck-e2e-locale-")
+        self.addCleanup(shutil.rmtree, locales, True)
+        made = subprocess.run(
+            ["localedef", "-f", "ISO-8859-1", "-i", "de_DE",
+             os.path.join(locales, "de_DE.ISO-8859-1")],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if made.returncode != 0:
+            self.skipTest("no Latin-1 locale can be made here")
+        self.place_program(b"bin-\xc3\xa4\xe2\x82\xac-\xff")
+        out = self.run_redirected(env={"LOCPATH": locales, "LC_ALL": "de_DE.ISO-8859-1"}).stdout
+        self.assertIn(b"Pr\xfcfe Dateien...", out)
+        # "ä" becomes its Latin-1 byte, "€" (not in Latin-1) one "?", and the
+        # raw byte of the name stays itself.
+        self.assertIn(b"/bin-\xe4?-\xff/", out)
+        self.assertNotIn(b"\n", out.replace(b"\r\n", b""))
+
+    def test_no_bel_when_a_failure_beeps(self):
+        if self.windows:
+            self.skipTest("a removed current directory is a POSIX matter")
+        gone = os.path.join(self.root, "gone")
+        os.mkdir(gone)
+        completed = subprocess.run(
+            ["sh", "-c", REMOVED_CWD_RUN, "sh", gone, self.exe],
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, timeout=TIMEOUT,
+            env=dict(os.environ, **UTF8))
+        self.assertEqual(completed.returncode, 0)
+        self.assertIn(b"EOSError: ", completed.stdout)
+        self.assertNotIn(b"\a", completed.stdout)
+
+    def test_no_wait_on_standard_input_that_gives_nothing(self):
+        # No file matches, so nothing is asked: the Esc poll alone must never
+        # wait on standard input or take from it.
+        command = ([shutil.which("wine") or "wine"] if self.windows else []) + [self.exe]
+        read_end, write_end = os.pipe()  # a pipe whose writer stays, silent
+        self.addCleanup(os.close, read_end)
+        self.addCleanup(os.close, write_end)
+        cases = [("/dev/null", command, subprocess.DEVNULL), ("an idle pipe", command, read_end)]
+        if not self.windows:
+            cases.append(("closed", ["sh", "-c", 'exec "$0" <&-', self.exe], None))
+        for name, args, stdin in cases:
+            with self.subTest(name):
+                completed = subprocess.run(args, cwd=self.work, stdin=stdin,
+                                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                           env=dict(os.environ, **UTF8), timeout=TIMEOUT)
+                self.assertEqual(completed.returncode, 0)
+                self.assertIn(b"Dateien...", completed.stdout)
+
+    def test_piped_escape_is_no_key_press(self):
+        # An Esc byte in piped input is not a keyboard: the scan runs to its
+        # end.
+        for i in range(3):
+            self.write("f%d.txt" % i, b"x")
+        result = self.run_redirected(stdin=b"\x1b\x1b\x1b")
+        self.assertEqual(result.returncode, 0)
+        match = re.search(rb"Gefundene Dateien: ([\d.]+)", result.stdout)
+        self.assertIsNotNone(match)
+        self.assertEqual(match.group(1), b"3")
+
+
+class ProbeCase(unittest.TestCase):
+    def setUp(self):
+        if not PROBE:
+            self.skipTest("the console test program is not given (--probe)")
+        self.dir = tempfile.mkdtemp(prefix="zscheck-e2e-probe-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def probe(self, *args, stdin=b""):
+        command = ([shutil.which("wine") or "wine"] if WINE else []) + [PROBE] + list(args)
+        completed = subprocess.run(command, input=stdin, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, cwd=self.dir, timeout=TIMEOUT,
+                                   env=dict(os.environ, **UTF8))
+        self.assertEqual(completed.returncode, 0)
+        return completed.stdout
+
+
+class ProbeRedirected(ProbeCase):
+    def test_redirected_output_has_no_window(self):
+        self.assertEqual(self.probe("window"), b"Fenster: 1 0 0\r\n")
+
+    def test_keys_from_redirected_input_then_esc_at_its_end(self):
+        text = "aü\r\n".encode("cp1252" if WINE else "utf-8")
+        out = self.probe("keys", "6", stdin=text)
+        codes = re.findall(rb"Taste: ([0-9A-F]{4})", out)
+        self.assertEqual(codes, [b"0061", b"00FC", b"000D", b"000D", b"001B", b"001B"])
+
+    def test_choice_from_redirected_input(self):
+        # No window: each accepted key is written after the previous one.
+        self.assertEqual(self.probe("ask", stdin=b"n\r"), b"Frage? JN\r\nAntwort: 004E\r\n")
+        self.assertEqual(self.probe("ask", stdin=b""), b"Frage? J\r\nAntwort: 001B\r\n")
+
+
+@unittest.skipIf(WINE, "a pseudo-terminal exists on POSIX only")
+class ProbeInTerminal(ProbeCase):
+    def start(self, *args):
+        terminal = Terminal([PROBE] + list(args), self.dir)
+        self.addCleanup(terminal.close)
+        return terminal
+
+    def test_window_is_the_terminal_size(self):
+        terminal = self.start("window")
+        self.assertEqual(terminal.finish(), 0)
+        self.assertIn(b"Fenster: 0 80 24", terminal.output)
+
+    def test_choice_is_shown_in_place_and_not_echoed(self):
+        terminal = self.start("ask")
+        # The position request was answered with row 5, column 10: the
+        # choice is written there and the cursor goes back onto it.
+        terminal.expect(b"Frage? \x1b[6n\x1b[6nJ\x1b[5;10H")
+        terminal.send(b"x")
+        terminal.send(b"n")
+        terminal.expect(b"J\x1b[5;10HN\x1b[5;10H")
+        terminal.send(b"\r")
+        self.assertEqual(terminal.finish(), 0)
+        self.assertIn(b"Antwort: 004E", terminal.output)
+        self.assertNotIn(b"x", terminal.output)
+        self.assertEqual(terminal.stty(), terminal.before)
+
+    def test_kill_during_the_question_gives_the_terminal_back(self):
+        terminal = self.start("ask")
+        terminal.expect(b"J\x1b[5;10H")
+        self.assertFalse(terminal.lflags() & termios.ECHO)
+        terminal.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(terminal.finish(), -signal.SIGTERM)
+        self.assertEqual(terminal.stty(), terminal.before)
+
+    def test_keys_from_the_terminal(self):
+        terminal = self.start("keys", "5")
+        steps = [
+            ("ü".encode("utf-8"), b"00FC"),
+            (b"\x1b[Ax", b"0078"),  # the cursor key gives no character
+            (b"\r", b"000D"),
+            (b"\n", b"000D"),
+            (b"\x1b", b"001B"),  # a lone Esc, decided after the short wait
+        ]
+        for count, (keys, code) in enumerate(steps, 1):
+            terminal.send(keys)
+            terminal.expect(b"Taste: ", count)
+            self.assertEqual(re.findall(rb"Taste: (\w+)", terminal.output)[-1], code, keys)
+        self.assertEqual(terminal.finish(), 0)
+        self.assertEqual(re.findall(rb"Taste: (\w+)", terminal.output), [c for _, c in steps])
