@@ -59,7 +59,10 @@ class ResultLog(ZsTestCase):
 
     def test_every_answer_ends_the_line(self):
         self.write("a.txt", b"x")
-        for stdin, shown in ((b"n", "JN"), (b"\n", "J"), (b"", "J"), (b"xn\r", "JN")):
+        cases = [(b"n", "JN"), (b"", "J"), (b"xn\r", "JN")]
+        if not self.windows:  # Enter answers J, which would start a real editor under wine
+            cases.append((b"\n", "J"))
+        for stdin, shown in cases:
             with self.subTest(stdin=stdin):
                 result = self.run_program(stdin=stdin)
                 self.assertEqual(result.returncode, 0)
