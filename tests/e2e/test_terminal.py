@@ -223,8 +223,19 @@ class TerminalRun(ZsTestCase):
         terminal = self.start_scan()
         terminal.send(b"\x1b")
         self.assertEqual(terminal.finish(), 0)
-        self.assertLess(terminal.files_found(), LARGE_TREE_FILES)
+        found = terminal.files_found()
+        self.assertLess(found, LARGE_TREE_FILES)
         self.assertEqual(terminal.stty(), terminal.before)
+        # The abort is reported before the summary, on the console and in the log.
+        abort = "Es wurde durch den Benutzer abgebrochen!"
+        lines = [line.lstrip("\a") for line in terminal.lines()]  # a beep may lead a line
+        at = lines.index(abort)
+        self.assertTrue(lines[at + 1].startswith("Gefundene Dateien: ") or
+                        lines[at + 1] == "Es wurden keine entsprechenden Dateien gefunden!", lines)
+        if found:
+            log = self.read(self.default_log())[3:].decode("utf-8").split("\r\n")
+            self.assertEqual(len(log), found + 4)
+            self.assertEqual(log[-4:-1], ["", abort, lines[at + 1]])
 
     def test_cursor_and_function_keys_do_not_end_the_scan(self):
         terminal = self.start_scan()
