@@ -4,6 +4,8 @@
 // byte corrupted at every offset, and a table of known answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -360,6 +362,38 @@ TEST_P(Utf8Kernel, CorruptedRandomText) {
       text[at] = static_cast<std::uint8_t>(random());
       compare(text, text.size(), "replaced", at);
       text[at] = original;
+    }
+  }
+}
+
+// The same texts starting at every offset from a 64-byte boundary, for
+// scans that align their loads: the first and last blocks are then partial
+// at both ends. Bytes outside each text are continuation bytes, so a scan
+// that takes in a byte before or after it goes wrong.
+TEST_P(Utf8Kernel, EveryStartAlignment) {
+  SKIP_THE_REFERENCE();
+  std::mt19937 random(991);
+  int reportsLeft = 10;
+  std::vector<std::uint8_t> storage(64 + 512 + 64 + kGuardSize);
+  const std::size_t skew =
+      (64 - reinterpret_cast<std::uintptr_t>(storage.data()) % 64) % 64;  // to the first boundary
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::uint8_t> text =
+        RandomUtf8(random, std::uniform_int_distribution<std::size_t>(0, 300)(random));
+    text.resize(std::min<std::size_t>(text.size(), 450));
+    if (round % 2 == 1 && !text.empty()) {
+      text[random() % text.size()] = static_cast<std::uint8_t>(0x80 + random() % 0x80);
+    }
+    const TUtf8ScanResult want = DetectUtf8Scalar(text.data(), text.size());
+    for (std::size_t offset = 0; offset < 64; ++offset) {
+      std::fill(storage.begin(), storage.end(), kGuardByte);
+      std::uint8_t* start = storage.data() + skew + offset;
+      std::copy(text.begin(), text.end(), start);
+      const TUtf8ScanResult got = scan()(start, text.size());
+      if (got != want && reportsLeft-- > 0) {
+        ADD_FAILURE() << "at offset " << offset << ": " << Hex(text.data(), text.size())
+                      << ": got " << ResultName(got) << ", want " << ResultName(want);
+      }
     }
   }
 }

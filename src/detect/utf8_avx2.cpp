@@ -77,28 +77,37 @@ ZSCHECK_AVX2_INLINE __m256i OpenAtEnd(__m256i input) {
 // No member initialisers: a constructor would not carry the avx2 target.
 struct Avx2Scan {
   __m256i previous;   // the last vector validated, or zero after ASCII
-  bool open;          // the last block validated ends inside a sequence
   bool sawMultiByte;  // a block held a byte of 0x80 or above
 };
 
-// Takes one block of 64 bytes; false when it breaks the table.
-ZSCHECK_AVX2_INLINE bool TakeBlock(const std::uint8_t* block, Avx2Scan& scan, const Avx2Tables& t) {
+// Whether the bytes validated so far end inside a sequence.
+ZSCHECK_AVX2_INLINE bool IsOpen(const Avx2Scan& scan) {
+  const __m256i open = OpenAtEnd(scan.previous);
+  return !_mm256_testz_si256(open, open);
+}
+
+enum class BlockKind { kBroken, kAscii, kValid };
+
+// Takes one block of 64 bytes. Whether the block before left a sequence
+// open is asked only when this block is ASCII (nothing else needs it, and
+// asking on every block costs a branch that text full of multi-byte
+// characters mispredicts half of the time).
+ZSCHECK_AVX2_INLINE BlockKind TakeBlock(const std::uint8_t* block, Avx2Scan& scan,
+                                        const Avx2Tables& t) {
   const __m256i in0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
   const __m256i in1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
   if (_mm256_movemask_epi8(_mm256_or_si256(in0, in1)) == 0) {
     // ASCII cannot complete a sequence that the block before left open.
-    if (scan.open) return false;
+    if (IsOpen(scan)) return BlockKind::kBroken;
     scan.previous = _mm256_setzero_si256();
-    return true;
+    return BlockKind::kAscii;
   }
   scan.sawMultiByte = true;
   const __m256i errors =
       _mm256_or_si256(CheckVector(in0, scan.previous, t), CheckVector(in1, in0, t));
-  if (!_mm256_testz_si256(errors, errors)) return false;
-  const __m256i open = OpenAtEnd(in1);
-  scan.open = !_mm256_testz_si256(open, open);
+  if (!_mm256_testz_si256(errors, errors)) return BlockKind::kBroken;
   scan.previous = in1;
-  return true;
+  return BlockKind::kValid;
 }
 
 // True when the 128 bytes at data are all ASCII.
@@ -115,27 +124,26 @@ ZSCHECK_AVX2_INLINE bool AllAscii128(const std::uint8_t* data) {
 ZSCHECK_AVX2 TUtf8ScanResult DetectUtf8Avx2(const std::uint8_t* data, std::size_t size) {
   const Avx2Tables tables = {LoadTable(kPreviousHigh), LoadTable(kPreviousLow),
                              LoadTable(kCurrentHigh), _mm256_set1_epi8(0x0F)};
-  Avx2Scan scan = {_mm256_setzero_si256(), false, false};
+  Avx2Scan scan = {_mm256_setzero_si256(), false};
   std::size_t p = 0;
   while (size - p >= 64) {
-    // Long ASCII runs are the common case even in UTF-8 text; pass over them
-    // two blocks per test while nothing is open.
-    if (!scan.open && size - p >= 128 && AllAscii128(data + p)) {
-      scan.previous = _mm256_setzero_si256();
-      p += 128;
-      continue;
-    }
-    if (!TakeBlock(data + p, scan, tables)) return usOther;
+    const BlockKind kind = TakeBlock(data + p, scan, tables);
+    if (kind == BlockKind::kBroken) return usOther;
     p += 64;
+    // ASCII comes in long runs, even in UTF-8 text: after an ASCII block,
+    // pass over the run two blocks per test. Nothing is open here.
+    if (kind == BlockKind::kAscii) {
+      while (size - p >= 128 && AllAscii128(data + p)) p += 128;
+    }
   }
   if (p < size) {
     // The last bytes, padded with NUL: a sequence that the end cuts off then
     // meets an ASCII byte, which is an error like any other.
     std::uint8_t block[64] = {};
     std::memcpy(block, data + p, size - p);
-    if (!TakeBlock(block, scan, tables)) return usOther;
+    if (TakeBlock(block, scan, tables) == BlockKind::kBroken) return usOther;
   }
-  if (scan.open) return usOther;
+  if (IsOpen(scan)) return usOther;
   return scan.sawMultiByte ? usUtf8 : usAsciiOnly;
 }
 

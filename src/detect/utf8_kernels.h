@@ -5,7 +5,8 @@
 // All of them give exactly the result of DetectUtf8Scalar for every buffer
 // (the table in utf8_scan.h). They differ only in speed and in what the
 // processor must offer: the SIMD ones exist on x86-64 builds only, and the
-// AVX2 one may be called only where Utf8Kernels() marks it usable.
+// AVX2 and AVX-512 ones may be called only where Utf8Kernels() marks them
+// usable. None reads a byte outside the buffer.
 //
 // Error contract: none; every function is total over any buffer, including
 // an empty one (data may then be null).
@@ -35,6 +36,10 @@ TUtf8ScanResult DetectUtf8Sse2(const std::uint8_t* data, std::size_t size);
 
 // Processors with AVX2 only: 64-byte blocks of two 32-byte vectors.
 TUtf8ScanResult DetectUtf8Avx2(const std::uint8_t* data, std::size_t size);
+
+// Processors with AVX-512 BW and VBMI only: 64-byte blocks in one vector,
+// aligned to 64 bytes.
+TUtf8ScanResult DetectUtf8Avx512(const std::uint8_t* data, std::size_t size);
 #endif
 
 struct TUtf8Kernel {

@@ -18,6 +18,8 @@ std::vector<TUtf8Kernel> MakeKernelList() {
   __builtin_cpu_init();
   kernels.push_back({"sse2", DetectUtf8Sse2, true});
   kernels.push_back({"avx2", DetectUtf8Avx2, __builtin_cpu_supports("avx2") != 0});
+  kernels.push_back({"avx512", DetectUtf8Avx512,
+                     __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi")});
 #endif
   return kernels;
 }
