@@ -6,8 +6,9 @@
 // or three bytes); CJK UTF-8 (mostly three-byte characters); Latin-1 whose
 // first byte of 0x80 or above stands at offset 100, which times the early
 // stop; and the German UTF-8 with one invalid byte at the very end, which
-// times a full scan that fails. "read" is the floor: the buffer's words OR-ed
-// together, as fast as the memory delivers them.
+// times a full scan that fails. "read" is the floor: the C library's memchr
+// looking for a byte that none of the texts holds (FE), which reads the
+// buffer as fast as the library can.
 //
 // Run: build/bench/zscheck_kernels_bench --benchmark_repetitions=5
 //      --benchmark_report_aggregates_only=true
@@ -140,12 +141,12 @@ void ScanBenchmark(benchmark::State& state, const TextInfo& info, TUtf8ScanFunct
 
 void ReadFloor(benchmark::State& state, const TextInfo& info) {
   const std::vector<std::uint8_t>& buffer = TextBuffer(info);
-  const auto* words = reinterpret_cast<const std::uint64_t*>(buffer.data());
-  const std::size_t count = buffer.size() / sizeof(std::uint64_t);
+  if (std::memchr(buffer.data(), 0xFE, buffer.size()) != nullptr) {
+    state.SkipWithError("the text holds FE");
+    return;
+  }
   for (auto _ : state) {
-    std::uint64_t any = 0;
-    for (std::size_t i = 0; i < count; ++i) any |= words[i];
-    benchmark::DoNotOptimize(any);
+    benchmark::DoNotOptimize(std::memchr(buffer.data(), 0xFE, buffer.size()));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(buffer.size()));

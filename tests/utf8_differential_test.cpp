@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -16,6 +17,9 @@
 
 #include "detect/utf8_kernels.h"
 #include "test_util.h"
+
+// Implementations print by their name in test output.
+void PrintTo(const TUtf8Kernel& kernel, std::ostream* os) { *os << kernel.name; }
 
 namespace {
 

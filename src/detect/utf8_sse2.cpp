@@ -77,11 +77,13 @@ inline bool IsZero(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_s
 
 struct Sse2Scan {
   __m128i previous = _mm_setzero_si128();  // the last vector validated, or zero after ASCII
-  bool open = false;                       // the last block validated ends inside a sequence
-  bool sawMultiByte = false;
+  bool sawMultiByte = false;               // a block held a byte of 0x80 or above
 };
 
-// Takes one block of 64 bytes; false when it breaks the table.
+// Takes one block of 64 bytes; false when it breaks the table. Whether the
+// block before left a sequence open is asked only when this block is ASCII:
+// nothing else needs it, and asking on every block costs a branch that text
+// full of multi-byte characters mispredicts half of the time.
 inline bool TakeBlock(const std::uint8_t* block, Sse2Scan& scan) {
   const __m128i* v = reinterpret_cast<const __m128i*>(block);
   const __m128i in0 = _mm_loadu_si128(v);
@@ -90,7 +92,7 @@ inline bool TakeBlock(const std::uint8_t* block, Sse2Scan& scan) {
   const __m128i in3 = _mm_loadu_si128(v + 3);
   if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(in0, in1), _mm_or_si128(in2, in3))) == 0) {
     // ASCII cannot complete a sequence that the block before left open.
-    if (scan.open) return false;
+    if (!IsZero(OpenAtEnd(scan.previous))) return false;
     scan.previous = _mm_setzero_si128();
     return true;
   }
@@ -99,7 +101,6 @@ inline bool TakeBlock(const std::uint8_t* block, Sse2Scan& scan) {
       _mm_or_si128(_mm_or_si128(CheckVector(in0, scan.previous), CheckVector(in1, in0)),
                    _mm_or_si128(CheckVector(in2, in1), CheckVector(in3, in2)));
   if (!IsZero(errors)) return false;
-  scan.open = !IsZero(OpenAtEnd(in3));
   scan.previous = in3;
   return true;
 }
@@ -120,7 +121,7 @@ TUtf8ScanResult DetectUtf8Sse2(const std::uint8_t* data, std::size_t size) {
     std::memcpy(block, data + p, size - p);
     if (!TakeBlock(block, scan)) return usOther;
   }
-  if (scan.open) return usOther;
+  if (!IsZero(OpenAtEnd(scan.previous))) return usOther;
   return scan.sawMultiByte ? usUtf8 : usAsciiOnly;
 }
 
