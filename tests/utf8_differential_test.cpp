@@ -46,12 +46,14 @@ std::string Hex(const std::uint8_t* bytes, std::size_t size) {
 }
 
 // A sequence placed in ASCII: `before` ASCII bytes, the sequence, `after`
-// ASCII bytes. The SIMD scans work in 64-byte blocks of 16- or 32-byte
-// vectors, and AVX2 shuffles within 16-byte halves, so the places that
-// matter are the 16-, 32- and 64-byte boundaries, the last bytes of a block
-// (a sequence left open for the next block) and the end of the buffer (cut
-// sequences, the NUL-padded last block). With more than 128 ASCII bytes in
-// front, the AVX2 scan's double-block skip comes first.
+// ASCII bytes. The SIMD scans work in 64-byte blocks of 16-, 32- or 64-byte
+// vectors, and AVX2 and AVX-512 shuffle within 16-byte lanes, so the places
+// that matter are the 16-, 32- and 64-byte boundaries, the last bytes of a
+// block (a sequence left open for the next block) and the end of the buffer
+// (cut sequences, the NUL-padded last block). With more than 128 ASCII bytes
+// in front, the double-block skip over ASCII comes first. (The AVX-512 scan
+// counts its blocks from a 64-byte address boundary instead of the start of
+// the buffer; EveryStartAlignment covers that.)
 struct Placement {
   std::size_t before;
   std::size_t after;

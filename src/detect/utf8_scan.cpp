@@ -13,8 +13,9 @@ std::vector<TUtf8Kernel> MakeKernelList() {
   };
 #ifdef ZSCHECK_HAVE_X86_KERNELS
   // The compiler's own processor check also asks whether the operating
-  // system saves the 256-bit registers, not only whether the instructions
-  // exist.
+  // system saves the 256- and 512-bit registers, not only whether the
+  // instructions exist. The AVX-512 scan also asks for VBMI, which it does
+  // not use, to leave out the first AVX-512 processors (see utf8_avx512.cpp).
   __builtin_cpu_init();
   kernels.push_back({"sse2", DetectUtf8Sse2, true});
   kernels.push_back({"avx2", DetectUtf8Avx2, __builtin_cpu_supports("avx2") != 0});
