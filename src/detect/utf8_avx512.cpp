@@ -8,7 +8,8 @@
 // instructions, and DetectUtf8 calls this one only on processors with
 // AVX-512 BW and VBMI. VBMI is not used here; asking for it leaves out the
 // first AVX-512 generation, whose clock drops while 512-bit instructions run
-// and which gains nothing over AVX2. As with AVX2, everything stays in
+// (for the rest of the program too), so that AVX2 is the safer choice there.
+// As with AVX2, everything stays in
 // registers, and the Windows build assembles this file with unaligned moves
 // only.
 #include "detect/utf8_kernels.h"
