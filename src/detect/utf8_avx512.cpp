@@ -9,9 +9,8 @@
 // AVX-512 BW and VBMI. VBMI is not used here; asking for it leaves out the
 // first AVX-512 generation, whose clock drops while 512-bit instructions run
 // (for the rest of the program too), so that AVX2 is the safer choice there.
-// As with AVX2, everything stays in
-// registers, and the Windows build assembles this file with unaligned moves
-// only.
+// As with AVX2, everything stays in registers, and the Windows build
+// assembles this file with unaligned moves only.
 #include "detect/utf8_kernels.h"
 
 #ifdef ZSCHECK_HAVE_X86_KERNELS
