@@ -1,12 +1,14 @@
-// The classification of arbitrary bytes: the streamed classification, fed in
-// chunks of a size the input chooses, must agree with the classification of
-// the whole content, and the whole content with a plain restatement of the
-// decision order.
+// The classification of arbitrary bytes: every UTF-8 scan implementation
+// this processor runs agrees with a plain restatement of the table; the
+// streamed classification, fed in chunks of a size the input chooses, agrees
+// with the classification of the whole content; and that with a plain
+// restatement of the decision order.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "detect/classify_stream.h"
+#include "detect/utf8_kernels.h"
 #include "detect/utf8_scan.h"
 
 namespace {
@@ -80,6 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TUtf8ScanResult scan = DetectUtf8(data, size);
   const TUtf8ScanResult expected = !wellFormed ? usOther : multiByte ? usUtf8 : usAsciiOnly;
   if (scan != expected) __builtin_trap();
+  for (const TUtf8Kernel& kernel : Utf8Kernels()) {
+    if (kernel.usable && kernel.scan(data, size) != expected) __builtin_trap();
+  }
 
   std::vector<std::uint8_t> buffer(chunk + 3);
   MemorySource source(data, size);

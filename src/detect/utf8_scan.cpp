@@ -1,48 +1,46 @@
+// DetectUtf8 hands every buffer to the fastest implementation this
+// processor can run. The processor is asked once, the first time.
 #include "detect/utf8_scan.h"
+
+#include "detect/utf8_kernels.h"
 
 namespace {
 
-// Per lead byte: how many bytes follow (0xFF: cannot begin a sequence) and
-// the range of the first following byte. Further following bytes are always
-// 80-BF. ED deliberately shares the row of E1-EF (no surrogate check).
-struct LeadRule {
-  std::uint8_t following;
-  std::uint8_t firstLow;
-  std::uint8_t firstHigh;
-};
+std::vector<TUtf8Kernel> MakeKernelList() {
+  std::vector<TUtf8Kernel> kernels = {
+      {"scalar", DetectUtf8Scalar, true},
+      {"portable", DetectUtf8Portable, true},
+  };
+#ifdef ZSCHECK_HAVE_X86_KERNELS
+  // The compiler's own processor check also asks whether the operating
+  // system saves the 256- and 512-bit registers, not only whether the
+  // instructions exist. The AVX-512 scan also asks for VBMI, which it does
+  // not use, to leave out the first AVX-512 processors (see utf8_avx512.cpp).
+  __builtin_cpu_init();
+  kernels.push_back({"sse2", DetectUtf8Sse2, true});
+  kernels.push_back({"avx2", DetectUtf8Avx2, __builtin_cpu_supports("avx2") != 0});
+  kernels.push_back({"avx512", DetectUtf8Avx512,
+                     __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi")});
+#endif
+  return kernels;
+}
 
-constexpr LeadRule RuleFor(unsigned lead) {
-  if (lead < 0x80) return {0, 0, 0};
-  if (lead < 0xC2) return {0xFF, 0, 0};
-  if (lead < 0xE0) return {1, 0x80, 0xBF};
-  if (lead == 0xE0) return {2, 0xA0, 0xBF};
-  if (lead < 0xF0) return {2, 0x80, 0xBF};
-  if (lead == 0xF0) return {3, 0x90, 0xBF};
-  if (lead < 0xF4) return {3, 0x80, 0xBF};
-  if (lead == 0xF4) return {3, 0x80, 0x8F};
-  return {0xFF, 0, 0};
+TUtf8ScanFunction ChooseFastest() {
+  const std::vector<TUtf8Kernel>& kernels = Utf8Kernels();
+  for (auto k = kernels.rbegin(); k != kernels.rend(); ++k) {
+    if (k->usable) return k->scan;
+  }
+  return DetectUtf8Scalar;
 }
 
 }  // namespace
 
+const std::vector<TUtf8Kernel>& Utf8Kernels() {
+  static const std::vector<TUtf8Kernel> kernels = MakeKernelList();
+  return kernels;
+}
+
 TUtf8ScanResult DetectUtf8(const std::uint8_t* data, std::size_t size) {
-  std::size_t p = 0;
-  while (p < size && data[p] < 0x80) ++p;
-  if (p == size) return usAsciiOnly;
-  while (p < size) {
-    const LeadRule rule = RuleFor(data[p]);
-    if (rule.following == 0xFF) return usOther;
-    if (rule.following == 0) {
-      ++p;
-      continue;
-    }
-    if (p + rule.following >= size) return usOther;  // cut off by the end
-    const std::uint8_t first = data[p + 1];
-    if (first < rule.firstLow || first > rule.firstHigh) return usOther;
-    for (unsigned k = 2; k <= rule.following; ++k) {
-      if (data[p + k] < 0x80 || data[p + k] > 0xBF) return usOther;
-    }
-    p += 1 + rule.following;
-  }
-  return usUtf8;
+  static const TUtf8ScanFunction fastest = ChooseFastest();
+  return fastest(data, size);
 }

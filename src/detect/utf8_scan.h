@@ -16,6 +16,8 @@
 //   F5-FF      cannot begin a sequence
 //
 // Pure functions over bytes: no I/O, no code page, NUL bytes are bytes.
+// DetectUtf8 runs the fastest implementation this processor offers
+// (utf8_kernels.h); each gives exactly the result of the table.
 #pragma once
 
 #include <cstddef>

@@ -1,0 +1,150 @@
+// The AVX2 scan: 64-byte blocks, two 32-byte vectors each. A block without a
+// byte of 0x80 or above is passed over after one test; any other block is
+// validated with the lookup tables of utf8_lookup_tables.h. The scan returns
+// at the first block that holds an error.
+//
+// Only the functions marked with the avx2 target use AVX2 instructions; the
+// rest of the program stays baseline x86-64, and DetectUtf8 calls this one
+// only where the processor has AVX2. Everything here is inlined into the one
+// exported function and kept in registers: gcc for 64-bit Windows does not
+// align the stack to 32 bytes for spilled vectors, which is why the Windows
+// build also assembles this file with unaligned moves only.
+#include "detect/utf8_kernels.h"
+
+#ifdef ZSCHECK_HAVE_X86_KERNELS
+
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "detect/utf8_lookup_tables.h"
+
+#define ZSCHECK_AVX2 __attribute__((target("avx2")))
+#define ZSCHECK_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+namespace {
+
+using namespace utf8_lookup;
+
+// Both 16-byte halves hold the same table, as the byte shuffle looks up
+// within each half.
+ZSCHECK_AVX2_INLINE __m256i LoadTable(const std::uint8_t (&table)[16]) {
+  return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
+}
+
+// The bytes of input moved up by N places, the last N bytes of previous
+// coming in at the bottom: byte i of the result is the byte N places before
+// byte i of input.
+template <int N>
+ZSCHECK_AVX2_INLINE __m256i Previous(__m256i input, __m256i previous) {
+  return _mm256_alignr_epi8(input, _mm256_permute2x128_si256(previous, input, 0x21), 16 - N);
+}
+
+struct Avx2Tables {
+  __m256i previousHigh, previousLow, currentHigh, lowNibble;
+};
+
+// A vector with a nonzero byte wherever a byte of input breaks the table,
+// given the vector that came before it.
+ZSCHECK_AVX2_INLINE __m256i CheckVector(__m256i input, __m256i previous, const Avx2Tables& t) {
+  const __m256i previous1 = Previous<1>(input, previous);
+  const __m256i byte1High = _mm256_shuffle_epi8(
+      t.previousHigh, _mm256_and_si256(_mm256_srli_epi16(previous1, 4), t.lowNibble));
+  const __m256i byte1Low =
+      _mm256_shuffle_epi8(t.previousLow, _mm256_and_si256(previous1, t.lowNibble));
+  const __m256i byte2High = _mm256_shuffle_epi8(
+      t.currentHigh, _mm256_and_si256(_mm256_srli_epi16(input, 4), t.lowNibble));
+  const __m256i pairErrors = _mm256_and_si256(_mm256_and_si256(byte1High, byte1Low), byte2High);
+  // Saturating subtraction leaves the top bit set exactly where the byte two
+  // back is E0 or above, or the byte three back F0 or above: there a second
+  // continuation byte must follow, and nowhere else.
+  const __m256i third = _mm256_subs_epu8(Previous<2>(input, previous), _mm256_set1_epi8(0xE0 - 0x80));
+  const __m256i fourth = _mm256_subs_epu8(Previous<3>(input, previous), _mm256_set1_epi8(0xF0 - 0x80));
+  const __m256i mustBeContinuation =
+      _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+  return _mm256_xor_si256(mustBeContinuation, pairErrors);
+}
+
+// Nonzero where the last bytes of input leave a sequence open.
+ZSCHECK_AVX2_INLINE __m256i OpenAtEnd(__m256i input) {
+  const __m256i limit = _mm256_setr_epi8(
+      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+      -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(kLastThirdMax),
+      static_cast<char>(kLastSecondMax), static_cast<char>(kLastMax));
+  return _mm256_subs_epu8(input, limit);
+}
+
+// No member initialisers: a constructor would not carry the avx2 target.
+struct Avx2Scan {
+  __m256i previous;   // the last vector validated, or zero after ASCII
+  bool sawMultiByte;  // a block held a byte of 0x80 or above
+};
+
+// Whether the bytes validated so far end inside a sequence.
+ZSCHECK_AVX2_INLINE bool IsOpen(const Avx2Scan& scan) {
+  const __m256i open = OpenAtEnd(scan.previous);
+  return !_mm256_testz_si256(open, open);
+}
+
+enum class BlockKind { kBroken, kAscii, kValid };
+
+// Takes one block of 64 bytes. Whether the block before left a sequence
+// open is asked only when this block is ASCII (nothing else needs it, and
+// asking on every block costs a branch that text full of multi-byte
+// characters mispredicts half of the time).
+ZSCHECK_AVX2_INLINE BlockKind TakeBlock(const std::uint8_t* block, Avx2Scan& scan,
+                                        const Avx2Tables& t) {
+  const __m256i in0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block));
+  const __m256i in1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32));
+  if (_mm256_movemask_epi8(_mm256_or_si256(in0, in1)) == 0) {
+    // ASCII cannot complete a sequence that the block before left open.
+    if (IsOpen(scan)) return BlockKind::kBroken;
+    scan.previous = _mm256_setzero_si256();
+    return BlockKind::kAscii;
+  }
+  scan.sawMultiByte = true;
+  const __m256i errors =
+      _mm256_or_si256(CheckVector(in0, scan.previous, t), CheckVector(in1, in0, t));
+  if (!_mm256_testz_si256(errors, errors)) return BlockKind::kBroken;
+  scan.previous = in1;
+  return BlockKind::kValid;
+}
+
+// True when the 128 bytes at data are all ASCII.
+ZSCHECK_AVX2_INLINE bool AllAscii128(const std::uint8_t* data) {
+  const __m256i* v = reinterpret_cast<const __m256i*>(data);
+  const __m256i any = _mm256_or_si256(
+      _mm256_or_si256(_mm256_loadu_si256(v), _mm256_loadu_si256(v + 1)),
+      _mm256_or_si256(_mm256_loadu_si256(v + 2), _mm256_loadu_si256(v + 3)));
+  return _mm256_movemask_epi8(any) == 0;
+}
+
+}  // namespace
+
+ZSCHECK_AVX2 TUtf8ScanResult DetectUtf8Avx2(const std::uint8_t* data, std::size_t size) {
+  const Avx2Tables tables = {LoadTable(kPreviousHigh), LoadTable(kPreviousLow),
+                             LoadTable(kCurrentHigh), _mm256_set1_epi8(0x0F)};
+  Avx2Scan scan = {_mm256_setzero_si256(), false};
+  std::size_t p = 0;
+  while (size - p >= 64) {
+    const BlockKind kind = TakeBlock(data + p, scan, tables);
+    if (kind == BlockKind::kBroken) return usOther;
+    p += 64;
+    // ASCII comes in long runs, even in UTF-8 text: after an ASCII block,
+    // pass over the run two blocks per test. Nothing is open here.
+    if (kind == BlockKind::kAscii) {
+      while (size - p >= 128 && AllAscii128(data + p)) p += 128;
+    }
+  }
+  if (p < size) {
+    // The last bytes, padded with NUL: a sequence that the end cuts off then
+    // meets an ASCII byte, which is an error like any other.
+    std::uint8_t block[64] = {};
+    std::memcpy(block, data + p, size - p);
+    if (TakeBlock(block, scan, tables) == BlockKind::kBroken) return usOther;
+  }
+  if (IsOpen(scan)) return usOther;
+  return scan.sawMultiByte ? usUtf8 : usAsciiOnly;
+}
+
+#endif  // ZSCHECK_HAVE_X86_KERNELS

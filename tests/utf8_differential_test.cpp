@@ -1,0 +1,421 @@
+// Every implementation of the UTF-8 scan against the reference,
+// DetectUtf8Scalar: short byte sequences placed across vector and block
+// boundaries and at the very end of a buffer, seeded random UTF-8 with one
+// byte corrupted at every offset, and a table of known answers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <ostream>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "detect/utf8_kernels.h"
+#include "test_util.h"
+
+// Implementations print by their name in test output.
+void PrintTo(const TUtf8Kernel& kernel, std::ostream* os) { *os << kernel.name; }
+
+namespace {
+
+const char* ResultName(TUtf8ScanResult result) {
+  switch (result) {
+    case usAsciiOnly:
+      return "AsciiOnly";
+    case usUtf8:
+      return "Utf8";
+    case usOther:
+      return "Other";
+  }
+  return "?";
+}
+
+std::string Hex(const std::uint8_t* bytes, std::size_t size) {
+  std::string text;
+  char digits[4];
+  for (std::size_t i = 0; i < size; ++i) {
+    std::snprintf(digits, sizeof digits, i ? " %02X" : "%02X", bytes[i]);
+    text += digits;
+  }
+  return text;
+}
+
+// A sequence placed in ASCII: `before` ASCII bytes, the sequence, `after`
+// ASCII bytes. The SIMD scans work in 64-byte blocks of 16-, 32- or 64-byte
+// vectors, and AVX2 and AVX-512 shuffle within 16-byte lanes, so the places
+// that matter are the 16-, 32- and 64-byte boundaries, the last bytes of a
+// block (a sequence left open for the next block) and the end of the buffer
+// (cut sequences, the NUL-padded last block). With more than 128 ASCII bytes
+// in front, the double-block skip over ASCII comes first. (The AVX-512 scan
+// counts its blocks from a 64-byte address boundary instead of the start of
+// the buffer; EveryStartAlignment covers that.)
+struct Placement {
+  std::size_t before;
+  std::size_t after;
+};
+
+// Every sequence starts one and two bytes before each boundary, so that each
+// split of a sequence of up to four bytes across it occurs; and sits at the
+// very end of the buffer, once inside the padded last block, once ending a
+// full block.
+std::vector<Placement> BoundaryPlacements(std::size_t length) {
+  std::vector<Placement> placements = {{0, 0}, {0, 5}, {64 - length, 0}, {128 - length, 0},
+                                       {70 - length, 0}, {200, 0}, {130, 30}, {190, 3}};
+  for (std::size_t boundary : {16, 32, 48, 64, 128, 192}) {
+    for (std::size_t back = 1; back <= 3 && back <= length; ++back) {
+      placements.push_back({boundary - back, 20});
+    }
+  }
+  return placements;
+}
+
+// Two placements for the 16.7 million sequences of three bytes, where the
+// value of each byte matters, not its place (the places are covered by the
+// boundary bytes): alone, in the NUL-padded last block, and ending a full
+// block, where the test for a sequence left open applies.
+std::vector<Placement> QuickPlacements() { return {{0, 0}, {61, 0}}; }
+
+// Beyond the end of every buffer handed to a scan lie continuation bytes
+// that would complete any cut sequence: a scan that reads past the end gets
+// a wrong answer instead of a lucky one.
+constexpr std::size_t kGuardSize = 64;
+constexpr std::uint8_t kGuardByte = 0x80;
+
+// One ASCII buffer per placement into which each sequence is copied.
+class Frames {
+ public:
+  Frames(std::size_t length, const std::vector<Placement>& placements) : length_(length) {
+    for (const Placement& placement : placements) {
+      const std::size_t size = placement.before + length + placement.after;
+      std::vector<std::uint8_t> buffer(size + kGuardSize, kGuardByte);
+      for (std::size_t i = 0; i < size; ++i) {
+        buffer[i] = static_cast<std::uint8_t>((i * 37 + 11) % 0x80);  // NUL and DEL included
+      }
+      frames_.push_back({placement, size, std::move(buffer)});
+    }
+  }
+
+  // Runs scan on the sequence in every placement; returns the number of
+  // results that differ from `expected` (inside ASCII) and `expectedAtEnd`
+  // (with nothing after it), reporting the first few.
+  int Check(TUtf8ScanFunction scan, const std::uint8_t* sequence, TUtf8ScanResult expected,
+            TUtf8ScanResult expectedAtEnd, int& reportsLeft) {
+    int mismatches = 0;
+    for (Frame& frame : frames_) {
+      std::memcpy(frame.buffer.data() + frame.placement.before, sequence, length_);
+      const TUtf8ScanResult want = frame.placement.after == 0 ? expectedAtEnd : expected;
+      const TUtf8ScanResult got = scan(frame.buffer.data(), frame.size);
+      if (got == want) continue;
+      ++mismatches;
+      if (reportsLeft > 0) {
+        --reportsLeft;
+        ADD_FAILURE() << "sequence " << Hex(sequence, length_) << " after "
+                      << frame.placement.before << " and before " << frame.placement.after
+                      << " ASCII bytes: got " << ResultName(got) << ", want " << ResultName(want);
+      }
+    }
+    return mismatches;
+  }
+
+ private:
+  struct Frame {
+    Placement placement;
+    std::size_t size;  // without the guard
+    std::vector<std::uint8_t> buffer;
+  };
+  std::size_t length_;
+  std::vector<Frame> frames_;
+};
+
+// The reference's answers for a sequence inside ASCII and at the end of a
+// buffer. ASCII around a sequence changes nothing in the table except that
+// a sequence is no longer cut by the end.
+void ReferenceAnswers(const std::uint8_t* sequence, std::size_t length,
+                      TUtf8ScanResult& inside, TUtf8ScanResult& atEnd) {
+  std::uint8_t followed[8];
+  std::memcpy(followed, sequence, length);
+  followed[length] = 'a';
+  inside = DetectUtf8Scalar(followed, length + 1);
+  atEnd = DetectUtf8Scalar(sequence, length);
+}
+
+// Calls visit for every sequence of `length` bytes drawn from `alphabet`.
+template <typename Visit>
+void ForEachSequence(const std::vector<std::uint8_t>& alphabet, std::size_t length, Visit visit) {
+  std::vector<std::size_t> digit(length, 0);
+  std::uint8_t sequence[8];
+  for (;;) {
+    for (std::size_t i = 0; i < length; ++i) sequence[i] = alphabet[digit[i]];
+    visit(sequence);
+    std::size_t i = length;
+    while (i > 0 && ++digit[i - 1] == alphabet.size()) digit[--i] = 0;
+    if (i == 0) return;
+  }
+}
+
+std::vector<std::uint8_t> AllBytes() {
+  std::vector<std::uint8_t> bytes(256);
+  for (int b = 0; b < 256; ++b) bytes[b] = static_cast<std::uint8_t>(b);
+  return bytes;
+}
+
+// The edges of every range in the table: ASCII, the continuation ranges that
+// E0, ED, F0 and F4 narrow or widen, the leads that cannot begin a sequence,
+// and the first and last lead of each length.
+const std::vector<std::uint8_t> kBoundaryBytes = {
+    0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+    0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
+
+// The reference's answers for every sequence of `length` bytes drawn from
+// `alphabet`, in the order ForEachSequence visits them: inside ASCII in the
+// low half of each byte, at the end in the high half. Worked out once and
+// shared by every implementation.
+const std::vector<std::uint8_t>& ReferenceTable(const std::vector<std::uint8_t>& alphabet,
+                                                std::size_t length) {
+  static std::map<std::pair<std::vector<std::uint8_t>, std::size_t>, std::vector<std::uint8_t>> tables;
+  std::vector<std::uint8_t>& table = tables[{alphabet, length}];
+  if (table.empty()) {
+    ForEachSequence(alphabet, length, [&](const std::uint8_t* sequence) {
+      TUtf8ScanResult inside, atEnd;
+      ReferenceAnswers(sequence, length, inside, atEnd);
+      table.push_back(static_cast<std::uint8_t>(inside | atEnd << 4));
+    });
+  }
+  return table;
+}
+
+int CheckAllSequences(TUtf8ScanFunction scan, const std::vector<std::uint8_t>& alphabet,
+                      std::size_t length, const std::vector<Placement>& placements) {
+  const std::vector<std::uint8_t>& answers = ReferenceTable(alphabet, length);
+  Frames frames(length, placements);
+  int reportsLeft = 10;
+  int mismatches = 0;
+  std::size_t index = 0;
+  ForEachSequence(alphabet, length, [&](const std::uint8_t* sequence) {
+    const std::uint8_t answer = answers[index++];
+    mismatches += frames.Check(scan, sequence, static_cast<TUtf8ScanResult>(answer & 0x0F),
+                               static_cast<TUtf8ScanResult>(answer >> 4), reportsLeft);
+  });
+  return mismatches;
+}
+
+// Random well-formed text of about `size` bytes: runs of ASCII (some longer
+// than two blocks) between characters of two, three and four bytes, encoded
+// surrogates among them.
+std::vector<std::uint8_t> RandomUtf8(std::mt19937& random, std::size_t size) {
+  std::vector<std::uint8_t> text;
+  std::uniform_int_distribution<int> kind(0, 9);
+  while (text.size() < size) {
+    switch (kind(random)) {
+      case 0: {
+        const std::size_t run = std::uniform_int_distribution<std::size_t>(1, 150)(random);
+        for (std::size_t i = 0; i < run; ++i) text.push_back(random() % 0x80);
+        break;
+      }
+      case 1:
+      case 2:
+      case 3:
+        text.push_back(random() % 0x80);
+        break;
+      case 4:
+      case 5: {
+        const unsigned c = std::uniform_int_distribution<unsigned>(0x80, 0x7FF)(random);
+        text.push_back(0xC0 | c >> 6);
+        text.push_back(0x80 | (c & 0x3F));
+        break;
+      }
+      case 6:
+      case 7: {
+        const unsigned c = std::uniform_int_distribution<unsigned>(0x800, 0xFFFF)(random);
+        text.push_back(0xE0 | c >> 12);
+        text.push_back(0x80 | (c >> 6 & 0x3F));
+        text.push_back(0x80 | (c & 0x3F));
+        break;
+      }
+      default: {
+        const unsigned c = std::uniform_int_distribution<unsigned>(0x10000, 0x10FFFF)(random);
+        text.push_back(0xF0 | c >> 18);
+        text.push_back(0x80 | (c >> 12 & 0x3F));
+        text.push_back(0x80 | (c >> 6 & 0x3F));
+        text.push_back(0x80 | (c & 0x3F));
+        break;
+      }
+    }
+  }
+  return text;
+}
+
+struct KnownAnswer {
+  const char* name;
+  std::string bytes;
+  TUtf8ScanResult result;
+};
+
+// The byte rows of the classification tests, as scan results.
+const KnownAnswer kKnownAnswers[] = {
+    {"empty", "", usAsciiOnly},
+    {"ASCII with NUL and DEL", BYTES("abc\x00\x7F"), usAsciiOnly},
+    {"German", BYTES("\x48\xC3\xA4\x6C"), usUtf8},
+    {"Latin-1 umlaut", BYTES("\x48\xE4\x6C"), usOther},
+    {"cut after the lead byte", BYTES("Gr\xC3\xBC\xC3"), usOther},
+    {"cut inside a 3-byte sequence", BYTES("\xE2\x82"), usOther},
+    {"cut inside a 4-byte sequence", BYTES("\xF0\x9F\x98"), usOther},
+    {"overlong C0 80", BYTES("a\xC0\x80"), usOther},
+    {"overlong C1 BF", BYTES("a\xC1\xBF"), usOther},
+    {"overlong E0 80 80", BYTES("a\xE0\x80\x80"), usOther},
+    {"overlong E0 9F BF", BYTES("\xE0\x9F\xBF"), usOther},
+    {"smallest 3-byte form E0 A0 80", BYTES("\xE0\xA0\x80"), usUtf8},
+    {"overlong F0 80 80 80", BYTES("a\xF0\x80\x80\x80"), usOther},
+    {"overlong F0 8F BF BF", BYTES("\xF0\x8F\xBF\xBF"), usOther},
+    {"smallest 4-byte form F0 90 80 80", BYTES("\xF0\x90\x80\x80"), usUtf8},
+    {"above U+10FFFF", BYTES("a\xF4\x90\x80\x80"), usOther},
+    {"largest code point F4 8F BF BF", BYTES("\xF4\x8F\xBF\xBF"), usUtf8},
+    {"F5 never begins a sequence", BYTES("a\xF5\x80\x80\x80"), usOther},
+    {"FF never begins a sequence", BYTES("a\xFF"), usOther},
+    {"encoded surrogate ED A0 80", BYTES("\xED\xA0\x80"), usUtf8},
+    {"encoded surrogate ED BF BF", BYTES("\xED\xBF\xBF"), usUtf8},
+    {"4-byte sequence", BYTES("\xF0\x9F\x98\x80"), usUtf8},
+    {"NUL bytes take part", BYTES("\x00\xC3\xA4\x00"), usUtf8},
+    {"continuation byte first", BYTES("\x80"), usOther},
+    {"bad following byte", BYTES("\xC3\x28"), usOther},
+    {"a further following byte out of range", BYTES("\xE1\x80\xC0"), usOther},
+    {"continuation after a complete sequence", BYTES("\xC3\xA4\x80"), usOther},
+    {"ASCII after multi-byte", BYTES("\xC3\xA4" "abc"), usUtf8},
+};
+
+class Utf8Kernel : public ::testing::TestWithParam<TUtf8Kernel> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().usable) GTEST_SKIP() << "this processor cannot run the " << GetParam().name << " scan";
+  }
+  TUtf8ScanFunction scan() const { return GetParam().scan; }
+  // The generated inputs are judged by the reference; holding it against
+  // itself would only cost time.
+  bool IsReference() const { return GetParam().scan == &DetectUtf8Scalar; }
+};
+
+#define SKIP_THE_REFERENCE() \
+  if (IsReference()) GTEST_SKIP() << "the reference is the judge here"
+
+TEST_P(Utf8Kernel, KnownAnswersAtEveryPlace) {
+  for (const KnownAnswer& row : kKnownAnswers) {
+    SCOPED_TRACE(row.name);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(row.bytes.data());
+    // Inside ASCII the answer stays: a cut sequence followed by an ASCII
+    // byte is just as wrong as one cut by the end.
+    for (const Placement& placement : BoundaryPlacements(row.bytes.size())) {
+      std::vector<std::uint8_t> buffer(placement.before, 'x');
+      buffer.insert(buffer.end(), bytes, bytes + row.bytes.size());
+      buffer.insert(buffer.end(), placement.after, 'y');
+      const std::size_t size = buffer.size();
+      buffer.insert(buffer.end(), kGuardSize, kGuardByte);
+      EXPECT_EQ(scan()(buffer.data(), size), row.result)
+          << "after " << placement.before << ", before " << placement.after << " ASCII bytes";
+    }
+  }
+}
+
+TEST_P(Utf8Kernel, AllSequencesOfOneAndTwoBytesAtEveryPlace) {
+  SKIP_THE_REFERENCE();
+  EXPECT_EQ(CheckAllSequences(scan(), AllBytes(), 1, BoundaryPlacements(1)), 0);
+  EXPECT_EQ(CheckAllSequences(scan(), AllBytes(), 2, BoundaryPlacements(2)), 0);
+}
+
+TEST_P(Utf8Kernel, AllSequencesOfThreeBytes) {
+  SKIP_THE_REFERENCE();
+  EXPECT_EQ(CheckAllSequences(scan(), AllBytes(), 3, QuickPlacements()), 0);
+}
+
+TEST_P(Utf8Kernel, BoundaryBytesInThreeAndFourAtEveryPlace) {
+  SKIP_THE_REFERENCE();
+  EXPECT_EQ(CheckAllSequences(scan(), kBoundaryBytes, 3, BoundaryPlacements(3)), 0);
+  EXPECT_EQ(CheckAllSequences(scan(), kBoundaryBytes, 4, BoundaryPlacements(4)), 0);
+}
+
+// Each byte of random text in turn replaced by bytes that break or bend the
+// table, and the text cut at every length.
+TEST_P(Utf8Kernel, CorruptedRandomText) {
+  SKIP_THE_REFERENCE();
+  std::mt19937 random(20240611);
+  const std::uint8_t replacements[] = {0x41, 0x80, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2,
+                                       0xE0, 0xED, 0xF0, 0xF4, 0xF5, 0xFF};
+  int reportsLeft = 10;
+  const auto compare = [&](const std::vector<std::uint8_t>& text, std::size_t size,
+                           const char* what, std::size_t where) {
+    const TUtf8ScanResult want = DetectUtf8Scalar(text.data(), size);
+    const TUtf8ScanResult got = scan()(text.data(), size);
+    if (got != want && reportsLeft-- > 0) {
+      ADD_FAILURE() << what << " at " << where << " of " << Hex(text.data(), size) << ": got "
+                    << ResultName(got) << ", want " << ResultName(want);
+    }
+  };
+  for (int round = 0; round < 60; ++round) {
+    std::vector<std::uint8_t> text =
+        RandomUtf8(random, std::uniform_int_distribution<std::size_t>(1, 400)(random));
+    ASSERT_NE(DetectUtf8Scalar(text.data(), text.size()), usOther);
+    for (std::size_t size = 0; size <= text.size(); ++size) compare(text, size, "cut", size);
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      const std::uint8_t original = text[at];
+      for (std::uint8_t replacement : replacements) {
+        text[at] = replacement;
+        compare(text, text.size(), "replaced", at);
+      }
+      text[at] = static_cast<std::uint8_t>(random());
+      compare(text, text.size(), "replaced", at);
+      text[at] = original;
+    }
+  }
+}
+
+// The same texts starting at every offset from a 64-byte boundary, for
+// scans that align their loads: the first and last blocks are then partial
+// at both ends. Bytes outside each text are continuation bytes, so a scan
+// that takes in a byte before or after it goes wrong.
+TEST_P(Utf8Kernel, EveryStartAlignment) {
+  SKIP_THE_REFERENCE();
+  std::mt19937 random(991);
+  int reportsLeft = 10;
+  std::vector<std::uint8_t> storage(64 + 512 + 64 + kGuardSize);
+  const std::size_t skew =
+      (64 - reinterpret_cast<std::uintptr_t>(storage.data()) % 64) % 64;  // to the first boundary
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::uint8_t> text =
+        RandomUtf8(random, std::uniform_int_distribution<std::size_t>(0, 300)(random));
+    text.resize(std::min<std::size_t>(text.size(), 450));
+    if (round % 2 == 1 && !text.empty()) {
+      text[random() % text.size()] = static_cast<std::uint8_t>(0x80 + random() % 0x80);
+    }
+    const TUtf8ScanResult want = DetectUtf8Scalar(text.data(), text.size());
+    for (std::size_t offset = 0; offset < 64; ++offset) {
+      std::fill(storage.begin(), storage.end(), kGuardByte);
+      std::uint8_t* start = storage.data() + skew + offset;
+      std::copy(text.begin(), text.end(), start);
+      const TUtf8ScanResult got = scan()(start, text.size());
+      if (got != want && reportsLeft-- > 0) {
+        ADD_FAILURE() << "at offset " << offset << ": " << Hex(text.data(), text.size())
+                      << ": got " << ResultName(got) << ", want " << ResultName(want);
+      }
+    }
+  }
+}
+
+std::string KernelName(const ::testing::TestParamInfo<TUtf8Kernel>& info) {
+  return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, Utf8Kernel, ::testing::ValuesIn(Utf8Kernels()), KernelName);
+
+TEST(Utf8Kernels, ReferenceFirstAndAlwaysUsable) {
+  ASSERT_FALSE(Utf8Kernels().empty());
+  EXPECT_EQ(Utf8Kernels().front().scan, &DetectUtf8Scalar);
+  for (const TUtf8Kernel& kernel : Utf8Kernels()) {
+    if (!kernel.usable) std::printf("[   NOTE   ] the %s scan is not tested: the processor lacks it\n", kernel.name);
+  }
+}
+
+}  // namespace
