@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr std::size_t kFirstChunkSize = 16 * 1024;
+
 // What the first bytes decide on their own, given at least min(4, size)
 // bytes of a non-empty content.
 std::optional<TCharsetKind> DecideByHead(const std::uint8_t* data, std::size_t available) {
@@ -59,8 +61,11 @@ TCharsetKind ClassifyStream(std::uint64_t size, ByteSource& source, std::uint8_t
   bool first = true;
   bool multiByte = false;
   while (remaining > 0) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(remaining, chunkSize));
+    // The first read is short: most decisions fall in the first bytes (a
+    // mark, RTF, an early byte that is not UTF-8), and a small file is read
+    // whole either way.
+    const std::size_t limit = first ? std::min(chunkSize, kFirstChunkSize) : chunkSize;
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, limit));
     if (!source.ReadFully(buffer + carried, want)) return ckError;  // it became shorter
     remaining -= want;
     const std::size_t filled = carried + want;

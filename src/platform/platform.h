@@ -173,7 +173,7 @@ class InputFile {
 // regular file (a directory, FIFO, device or socket: never opened for
 // writing, so nothing can block), and an existing regular file without any
 // write permission bit, also for root. A short or failing write, or a
-// failing flush or close (a full disk), is an error as well.
+// failing close (a full disk), is an error as well.
 SysError WriteNewFile(const std::u16string& path, const std::string& bytes);
 
 // ---------------------------------------------------------------------------

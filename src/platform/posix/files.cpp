@@ -255,12 +255,9 @@ SysError WriteNewFile(const std::u16string& path, const std::string& bytes) {
     }
     done += static_cast<std::size_t>(n);
   }
-  // A full disk may show only when the data is flushed.
-  if (fsync(fd) != 0 && errno != EINVAL) {
-    const SysError error = MapErrno(errno);
-    close(fd);
-    return error;
-  }
+  // File systems that report a full disk late (network ones) report it at
+  // the latest here. No flush to the device: that would cost more than the
+  // whole run, and Windows does not flush either.
   if (close(fd) != 0) return MapErrno(errno);
   return SysError::kNone;
 }

@@ -43,7 +43,9 @@ constexpr std::uint32_t kOtherCodesetPage = 0x10000;
 const LocaleInfo& Locale() {
   static const LocaleInfo info = [] {
     LocaleInfo li;
-    setlocale(LC_ALL, "");
+    // Only the character type matters here (codeset and case), and it is
+    // taken as an object of its own: loading every category of the user's
+    // locale into the process would cost a start-up time of its own.
     li.ctype = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
     const char* codeset = li.ctype ? nl_langinfo_l(CODESET, li.ctype) : "ANSI_X3.4-1968";
     const bool plainC = std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
