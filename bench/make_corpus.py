@@ -30,10 +30,17 @@ def write_big(path, block, size=SIZE, tail=b""):
 
 def german_block(rng):
     words = ["Zeichen", "Datei", "prüfen", "Größe", "Übersicht", "schön", "Straße", "und", "der",
-             "die", "das", "Verzeichnis", "Ergebnis", "Text", "läuft", "öffnen", "Ärger", "gut"]
+             "die", "das", "Verzeichnis", "Ergebnis", "Text", "läuft", "öffnen", "Ärger", "gut",
+             "ist", "ein", "eine", "mit", "von", "nicht", "auch", "auf", "sich", "werden", "wird",
+             "Programm", "Format", "Liste", "Zeile", "Ende", "Anfang", "alle", "oder", "wenn",
+             "dann", "noch", "nach", "bei", "aus", "zum", "Inhalt", "Speicher", "Wert", "Name",
+             "Zeit", "Jahr", "Tag", "Woche", "Monat", "heute", "morgen", "immer", "wieder", "hier",
+             "dort", "schnell", "langsam", "neu", "alt", "klein", "lang", "kurz", "hoch", "weit"]
     out = []
-    while sum(len(w) for w in out) < 1 << 20:
+    length = 0
+    while length < 1 << 20:
         out.append(rng.choice(words) + (" " if rng.random() > 0.1 else ".\r\n"))
+        length += len(out[-1])
     return "".join(out).encode("utf-8")
 
 

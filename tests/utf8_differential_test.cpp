@@ -65,8 +65,10 @@ struct Placement {
 // full block.
 std::vector<Placement> BoundaryPlacements(std::size_t length) {
   std::vector<Placement> placements = {{0, 0}, {0, 5}, {64 - length, 0}, {128 - length, 0},
-                                       {70 - length, 0}, {200, 0}, {130, 30}, {190, 3}};
-  for (std::size_t boundary : {16, 32, 48, 64, 128, 192}) {
+                                       {70 - length, 0}, {200, 0}, {130, 30}, {190, 3},
+                                       // inside and at the end of 256-byte groups
+                                       {400, 300}, {576 - length, 0}, {700, 1}};
+  for (std::size_t boundary : {16, 32, 48, 64, 128, 192, 320, 384, 448, 576}) {
     for (std::size_t back = 1; back <= 3 && back <= length; ++back) {
       placements.push_back({boundary - back, 20});
     }

@@ -110,6 +110,32 @@ ZSCHECK_AVX2_INLINE BlockKind TakeBlock(const std::uint8_t* block, Avx2Scan& sca
   return BlockKind::kValid;
 }
 
+// Takes a group of four blocks (256 bytes) with one test for ASCII and one
+// for errors. In text where multi-byte characters are sparse but everywhere
+// (a few percent), single blocks are ASCII or not at random, and a branch
+// per block mispredicts; a group of four almost never is all ASCII, so its
+// branch is predictable, and the validator handles the ASCII blocks inside
+// it like any other bytes.
+ZSCHECK_AVX2_INLINE BlockKind TakeGroup(const std::uint8_t* group, Avx2Scan& scan,
+                                        const Avx2Tables& t) {
+  const __m256i* v = reinterpret_cast<const __m256i*>(group);
+  __m256i in[8];
+  for (int i = 0; i < 8; ++i) in[i] = _mm256_loadu_si256(v + i);
+  __m256i any = in[0];
+  for (int i = 1; i < 8; ++i) any = _mm256_or_si256(any, in[i]);
+  if (_mm256_movemask_epi8(any) == 0) {
+    if (IsOpen(scan)) return BlockKind::kBroken;
+    scan.previous = _mm256_setzero_si256();
+    return BlockKind::kAscii;
+  }
+  scan.sawMultiByte = true;
+  __m256i errors = CheckVector(in[0], scan.previous, t);
+  for (int i = 1; i < 8; ++i) errors = _mm256_or_si256(errors, CheckVector(in[i], in[i - 1], t));
+  if (!_mm256_testz_si256(errors, errors)) return BlockKind::kBroken;
+  scan.previous = in[7];
+  return BlockKind::kValid;
+}
+
 // True when the 128 bytes at data are all ASCII.
 ZSCHECK_AVX2_INLINE bool AllAscii128(const std::uint8_t* data) {
   const __m256i* v = reinterpret_cast<const __m256i*>(data);
@@ -127,9 +153,11 @@ ZSCHECK_AVX2 TUtf8ScanResult DetectUtf8Avx2(const std::uint8_t* data, std::size_
   Avx2Scan scan = {_mm256_setzero_si256(), false};
   std::size_t p = 0;
   while (size - p >= 64) {
-    const BlockKind kind = TakeBlock(data + p, scan, tables);
+    const bool group = size - p >= 256;
+    const BlockKind kind =
+        group ? TakeGroup(data + p, scan, tables) : TakeBlock(data + p, scan, tables);
     if (kind == BlockKind::kBroken) return usOther;
-    p += 64;
+    p += group ? 256 : 64;
     // ASCII comes in long runs, even in UTF-8 text: after an ASCII block,
     // pass over the run two blocks per test. Nothing is open here.
     if (kind == BlockKind::kAscii) {

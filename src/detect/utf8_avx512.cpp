@@ -108,6 +108,33 @@ ZSCHECK_AVX512_INLINE BlockKind TakeBlock(__m512i input, Avx512Scan& scan, const
   return BlockKind::kValid;
 }
 
+// Takes a group of four blocks (256 bytes, aligned to 64) with one test for
+// ASCII and one for errors. In text where multi-byte characters are sparse
+// but everywhere (a few percent), single blocks are ASCII or not at random,
+// and a branch per block mispredicts; a group of four almost never is all
+// ASCII, so its branch is predictable, and the validator handles the ASCII
+// blocks inside it like any other bytes.
+ZSCHECK_AVX512_INLINE BlockKind TakeGroup(const std::uint8_t* group, Avx512Scan& scan,
+                                          const Avx512Tables& t) {
+  const __m512i a = _mm512_load_si512(group);
+  const __m512i b = _mm512_load_si512(group + 64);
+  const __m512i c = _mm512_load_si512(group + 128);
+  const __m512i d = _mm512_load_si512(group + 192);
+  const __m512i any = _mm512_or_si512(_mm512_or_si512(a, b), _mm512_or_si512(c, d));
+  if (_mm512_movepi8_mask(any) == 0) {
+    if (IsOpen(scan)) return BlockKind::kBroken;
+    scan.previous = _mm512_setzero_si512();
+    return BlockKind::kAscii;
+  }
+  scan.sawMultiByte = true;
+  const __m512i errors =
+      _mm512_or_si512(_mm512_or_si512(CheckVector(a, scan.previous, t), CheckVector(b, a, t)),
+                      _mm512_or_si512(CheckVector(c, b, t), CheckVector(d, c, t)));
+  if (_mm512_test_epi8_mask(errors, errors) != 0) return BlockKind::kBroken;
+  scan.previous = d;
+  return BlockKind::kValid;
+}
+
 // True when the 128 bytes at data, aligned to 64, are all ASCII.
 ZSCHECK_AVX512_INLINE bool AllAscii128(const std::uint8_t* data) {
   const __m512i any = _mm512_or_si512(_mm512_load_si512(data), _mm512_load_si512(data + 64));
@@ -132,6 +159,15 @@ ZSCHECK_AVX512 TUtf8ScanResult DetectUtf8Avx512(const std::uint8_t* data, std::s
   const std::size_t end = skew + size;
   std::size_t p = 0;
   while (p < end) {
+    if (p != 0 && end - p >= 256) {
+      const BlockKind kind = TakeGroup(base + p, scan, tables);
+      if (kind == BlockKind::kBroken) return usOther;
+      p += 256;
+      if (kind == BlockKind::kAscii) {
+        while (end - p >= 128 && AllAscii128(base + p)) p += 128;
+      }
+      continue;
+    }
     const bool whole = p != 0 && end - p >= 64;
     __m512i input;
     if (whole) {
