@@ -69,9 +69,9 @@ class Terminal:
     position request (ESC [6n) is answered as a terminal would.
     """
 
-    def __init__(self, command, cwd, env=None):
+    def __init__(self, command, cwd, env=None, rows=24):
         self.master, self.slave = os.openpty()
-        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+        fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, 80, 0, 0))
         self.before = self.stty()
         environment = dict(os.environ)
         environment.update(UTF8)
@@ -292,6 +292,24 @@ class TerminalRun(ZsTestCase):
         terminal.send(b"\x1b")
         self.assertEqual(terminal.finish(), 0)
         self.assertLess(terminal.files_found(), LARGE_TREE_FILES)
+        self.assertEqual(terminal.stty(), terminal.before)
+
+    def test_help_pauses_where_the_window_is_full(self):
+        # 20 rows: the count reaches 18 with the line of /?, so the prompt
+        # comes before it, and the rest follows after one key.
+        prompt = "Taste drücken zum Fortsetzen...".encode("utf-8")
+        terminal = self.start(command=[self.exe, "/?"], rows=20)
+        terminal.expect(prompt)
+        time.sleep(0.3)
+        self.assertNotIn(b"Zeigt diese Hilfe.", terminal.output)
+        self.assertIsNone(terminal.proc.poll())  # waiting for the key
+        terminal.send(b"x")
+        self.assertEqual(terminal.finish(), 0)
+        lines = terminal.lines()
+        at = next(i for i, line in enumerate(lines) if line.startswith("Taste dr"))
+        self.assertEqual(lines[at], "Taste drücken zum Fortsetzen...")
+        self.assertTrue(lines[at + 1].startswith("/? oder /H  =  Zeigt diese Hilfe."), lines)
+        self.assertEqual(terminal.output.count(prompt), 1)
         self.assertEqual(terminal.stty(), terminal.before)
 
     def test_beep_rings_in_the_terminal(self):
