@@ -150,41 +150,49 @@ FullPathResult FullPath(const std::u16string& path) {
 
 InputFile::~InputFile() { Close(); }
 
+namespace {
+
+// Opens a regular file for reading and takes its size with the same fstat
+// that checks its type; anything but a regular file is closed unread.
+SysError OpenRegularFile(const std::string& native, int& fd, std::int64_t& size) {
+  fd = open(native.c_str(), kReadFlags);
+  if (fd < 0) return MapErrno(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    fd = -1;
+    return SysError::kAccessDenied;
+  }
+  size = st.st_size;
+  return SysError::kNone;
+}
+
+}  // namespace
+
 SysError InputFile::Open(const std::u16string& path) {
   Close();
   std::string native;
   if (!NativePath(path, native)) return SysError::kInvalidName;
   // Look before opening: a FIFO or device must never be opened, let alone
-  // read (a FIFO would wait, /dev/zero never ends).
+  // read (a FIFO would wait, /dev/zero never ends). Whatever is swapped in
+  // between the look and the open is checked again once it is open.
   struct stat st;
   if (stat(native.c_str(), &st) != 0) return MapErrno(errno);
   if (!S_ISREG(st.st_mode)) return SysError::kAccessDenied;
-  const int fd = open(native.c_str(), kReadFlags);
-  if (fd < 0) return MapErrno(errno);
-  // Whatever was swapped in between the look and the open is checked again.
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return SysError::kAccessDenied;
-  }
-  handle_ = fd;
-  size_ = st.st_size;
-  return SysError::kNone;
+  int fd = -1;
+  const SysError error = OpenRegularFile(native, fd, size_);
+  if (error == SysError::kNone) handle_ = fd;
+  return error;
 }
 
 SysError InputFile::OpenListed(const std::u16string& path) {
   Close();
   std::string native;
   if (!NativePath(path, native)) return SysError::kInvalidName;
-  const int fd = open(native.c_str(), kReadFlags);
-  if (fd < 0) return MapErrno(errno);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return SysError::kAccessDenied;
-  }
-  handle_ = fd;
-  size_ = st.st_size;
-  return SysError::kNone;
+  int fd = -1;
+  const SysError error = OpenRegularFile(native, fd, size_);
+  if (error == SysError::kNone) handle_ = fd;
+  return error;
 }
 
 bool InputFile::Size(std::int64_t& size) {
