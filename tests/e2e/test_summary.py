@@ -57,6 +57,15 @@ class ResultLog(ZsTestCase):
         )
         self.assertFalse(os.path.exists(self.default_log()))
 
+    def test_files_found_but_none_selected_give_zero_counts_and_no_log(self):
+        self.write("a.txt", b"plain")
+        self.write("b.txt", b"\xc3\xa4")
+        result = self.run_program(["/F:R"])
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.lines(self.ansi_encoding())[-4:],
+                         ["Prüfe Dateien...", "", "Gefundene Dateien: 0  |  Fehler: 0", ""])
+        self.assertFalse(os.path.exists(self.default_log()))
+
     def test_every_answer_ends_the_line(self):
         self.write("a.txt", b"x")
         cases = [(b"n", "JN"), (b"", "J"), (b"xn\r", "JN")]
