@@ -28,6 +28,10 @@ echo "== Windows (wine) =="
 # One persistent wine server for all test runs instead of one per start.
 wineserver -p 2>/dev/null || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# Wine's own background services start with the first program and keep its
+# standard streams; start them here with none, or CTest would wait for ever
+# on the output pipe of the first test. This also creates the wine prefix.
+wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 cmake --preset win -G Ninja
 cmake --build build-win -j "$jobs"
 ctest --test-dir build-win --output-on-failure
