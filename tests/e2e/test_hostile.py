@@ -168,7 +168,7 @@ class HostileTree(HostileBase):
         for i in range(100000):
             with open(os.path.join(self.work, "n%06d.txt" % i), "wb") as f:
                 f.write(b"\xc3\xa4" if i % 10 == 0 else b"a")
-        self.run_program(stdin=b"n", timeout=LIMIT)
+        self.run_unchanged()
         lines = self.log_lines()
         self.assertEqual(len(lines), 100000 + 2)
         self.assertEqual(lines[-1], b"Gefundene Dateien: 100.000  |  Fehler: 0")
@@ -238,6 +238,7 @@ class HostileWalk(HostileBase):
                 fd = nxt
         finally:
             os.close(fd)
+        # (No checksum walk here: it would have to recurse as deep as the tree.)
         result = self.run_program(["/V"], stdin=b"n", timeout=LIMIT)
         self.assertEqual(result.returncode, 0)
         listed = self.listed()
@@ -348,3 +349,34 @@ class HostileLogPath(HostileBase):
         for i in range(300):
             self.write("file-with-a-long-name-%04d.txt" % i, b"x")
         self.run_with_log(os.path.join(mount, "result.log"))
+
+
+class HostileBothTargets(ZsTestCase):
+    """What makes sense on Windows too: unwritable log paths and names that
+    Windows allows, on both targets."""
+
+    def run_with_log(self, log):
+        result = self.run_program(["/E:" + self.program_path(log)], stdin=b"n", timeout=LIMIT)
+        self.assertEqual(result.returncode, 0)
+        text = result.text(self.ansi_encoding())
+        self.assertIn('Die Logdatei "%s" konnte nicht gespeichert werden!' % self.program_path(log),
+                      text)
+        self.assertNotIn("(J/N)", text)
+
+    def test_log_in_a_missing_directory_or_on_a_directory(self):
+        self.write("a.txt", b"x")
+        self.run_with_log(os.path.join(self.root, "missing", "x.log"))
+        os.mkdir(os.path.join(self.root, "dir.log"))
+        self.run_with_log(os.path.join(self.root, "dir.log"))
+
+    def test_names_windows_allows_are_listed_once_each(self):
+        names = ["  leading.txt", "semi;colon.txt", "\u00fcmlaut.txt", "dots...txt", "x.txt.txt"]
+        for name in names:
+            self.write(name, b"\xc3\xa4")
+        self.run_program(stdin=b"n", timeout=LIMIT)
+        log = self.read(self.default_log())[len(self.log_bom()):].decode(self.ansi_encoding())
+        lines = log.split("\r\n")
+        listed = sorted(line for line in lines if line.startswith("UTF-8: "))
+        expected = sorted('UTF-8: "%s"' % self.program_path(os.path.join(self.work, n)) for n in names)
+        self.assertEqual(listed, expected)
+        self.assertIn("Gefundene Dateien: 5  |  Fehler: 0", lines)
