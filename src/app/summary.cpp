@@ -49,13 +49,14 @@ std::u16string GroupThousands(std::int32_t count) {
 }
 
 std::string EncodeResultLog(const std::vector<std::u16string>& lines, std::uint32_t codePage) {
-  std::u16string text;
-  for (const std::u16string& line : lines) {
-    text += line;
-    text += u"\r\n";
-  }
+  // Line by line, so that a long list is never held a second time as one
+  // UTF-16 text beside its bytes.
   std::string bytes = codePage == platform::kUtf8CodePage ? "\xEF\xBB\xBF" : "";
-  bytes += platform::EncodeText(text, codePage);
+  std::u16string line;
+  for (const std::u16string& text : lines) {
+    line.assign(text).append(u"\r\n");
+    bytes += platform::EncodeText(line, codePage);
+  }
   return bytes;
 }
 

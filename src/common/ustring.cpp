@@ -14,8 +14,12 @@ std::u16string Trim(std::u16string_view text) {
 
 std::u16string FormatText(std::u16string_view format,
                           std::initializer_list<std::u16string_view> values) {
+  // Sized exactly: result lines are kept by the hundred thousand, and spare
+  // capacity would be kept with each of them.
+  std::size_t size = format.size();
+  for (std::u16string_view value : values) size += value.size();
   std::u16string out;
-  out.reserve(format.size() + 64);
+  out.reserve(size);
   auto next = values.begin();
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] == u'%' && i + 1 < format.size() && format[i + 1] == u's') {
