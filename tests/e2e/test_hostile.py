@@ -3,6 +3,7 @@ saw, and changes nothing it examined. Each run has a time limit, so a hang
 fails the test instead of blocking the suite."""
 import hashlib
 import os
+import shlex
 import shutil
 import socket
 import subprocess
@@ -380,3 +381,18 @@ class HostileBothTargets(ZsTestCase):
         expected = sorted('UTF-8: "%s"' % self.program_path(os.path.join(self.work, n)) for n in names)
         self.assertEqual(listed, expected)
         self.assertIn("Gefundene Dateien: 5  |  Fehler: 0", lines)
+
+
+class ClosedStreams(HostileBase):
+    def test_closed_standard_streams_never_reach_the_log(self):
+        self.write("a.txt", b"x")
+        self.write("b.txt", b"\xc3\xa4")
+        before = snapshot(self.work)
+        # stdin and stdout closed by the caller: their numbers must not be
+        # reused for the files read or for the log.
+        completed = subprocess.run(
+            "exec 0<&- 1>&-; exec " + shlex.quote(self.exe), shell=True, cwd=self.work,
+            env={"LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"}, timeout=LIMIT)
+        self.assertEqual(completed.returncode, 0)
+        self.assertEqual(snapshot(self.work), before)
+        self.assertEqual(self.listed(), {b"a.txt": ["Text"], b"b.txt": ["UTF-8"]})

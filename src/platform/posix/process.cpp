@@ -1,4 +1,5 @@
 // POSIX implementation of the process operations of the platform layer.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +20,18 @@ std::uint32_t ErrorMode = 0;
 }  // namespace
 
 void InitializeProcess(int argc, char** argv) {
+  // A standard stream closed by the caller (`>&-`) would hand its number to
+  // the next file opened, and console text could then land in a file being
+  // read or in the result log. Such a stream is put on /dev/null instead.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+      if (null >= 0 && null != fd) {
+        dup2(null, fd);
+        close(null);
+      }
+    }
+  }
   // A closed pipe on standard output must end as a write error that the
   // program reports, not as a silent death by SIGPIPE.
   signal(SIGPIPE, SIG_IGN);
