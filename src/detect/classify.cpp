@@ -53,7 +53,8 @@ TCharsetKind OpenAndClassify(Open open) {
 }  // namespace
 
 TCharsetKind ClassifyFile(const std::u16string& path) {
-  if (!IsExistingFile(path) || !PassesPathChecks(path)) return ckError;
+  // The path checks end with the existence test, so it is not asked twice.
+  if (!PassesPathChecks(path)) return ckError;
   return OpenAndClassify([&](platform::InputFile& f) { return f.Open(path); });
 }
 
