@@ -79,7 +79,15 @@ std::string CodesetFor(std::uint32_t codePage) {
 std::string EncodeWithIconv(std::u16string_view text, const std::string& codeset) {
   static std::mutex mutex;
   std::lock_guard<std::mutex> lock(mutex);
-  iconv_t cd = iconv_open(codeset.c_str(), "UTF-8");
+  // One converter per codeset, opened once: the result log is encoded line
+  // by line, and opening a converter costs more than a line.
+  static std::string openCodeset;
+  static iconv_t cd = reinterpret_cast<iconv_t>(-1);
+  if (openCodeset != codeset || cd == reinterpret_cast<iconv_t>(-1)) {
+    if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    cd = iconv_open(codeset.c_str(), "UTF-8");
+    openCodeset = codeset;
+  }
   if (cd == reinterpret_cast<iconv_t>(-1)) return EncodeLosslessUtf8(text);
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -114,7 +122,6 @@ std::string EncodeWithIconv(std::u16string_view text, const std::string& codeset
       out.append(converted, sizeof converted - outLeft);
     }
   }
-  iconv_close(cd);
   return out;
 }
 
