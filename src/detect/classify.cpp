@@ -1,7 +1,6 @@
 #include "detect/classify.h"
 
 #include <limits>
-#include <memory>
 #include <new>
 
 #include "detect/file_read.h"
@@ -27,10 +26,12 @@ class FileSource final : public ByteSource {
 };
 
 // The one buffer every file is read through, with room for the bytes carried
-// from one chunk to the next.
+// from one chunk to the next. Static rather than allocated: only the pages a
+// read touches are ever mapped, and a run that reads one small file pays no
+// allocation and no release of a quarter of a megabyte.
 std::uint8_t* ReadBuffer() {
-  static const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[kClassifyChunkSize + 3]);
-  return buffer.get();
+  alignas(64) static std::uint8_t buffer[kClassifyChunkSize + 3];
+  return buffer;
 }
 
 template <typename Open>
@@ -46,7 +47,7 @@ TCharsetKind OpenAndClassify(Open open) {
     return ClassifyStream(static_cast<std::uint64_t>(size), source, ReadBuffer(),
                           kClassifyChunkSize);
   } catch (const std::bad_alloc&) {
-    return ckError;  // the buffer could not be had: the file cannot be read
+    return ckError;  // no memory left to open it with: the file cannot be read
   }
 }
 

@@ -366,12 +366,27 @@ class RedirectedRun(ZsTestCase):
         if made.returncode != 0:
             self.skipTest("no Latin-1 locale can be made here")
         self.place_program(b"bin-\xc3\xa4\xe2\x82\xac-\xff")
-        out = self.run_redirected(env={"LOCPATH": locales, "LC_ALL": "de_DE.ISO-8859-1"}).stdout
-        self.assertIn(b"Pr\xfcfe Dateien...", out)
-        # "ä" becomes its Latin-1 byte, "€" (not in Latin-1) one "?", and the
-        # raw byte of the name stays itself.
-        self.assertIn(b"/bin-\xe4?-\xff/", out)
-        self.assertNotIn(b"\n", out.replace(b"\r\n", b""))
+        latin1 = "de_DE.ISO-8859-1"
+        # Which variable names the codeset goes as in the C library: LC_ALL,
+        # then LC_CTYPE, then LANG, an empty one counting as unset.
+        cases = [
+            ("LC_ALL", {"LC_ALL": latin1}, True),
+            ("LC_CTYPE over LANG", {"LC_ALL": "", "LC_CTYPE": latin1, "LANG": "C.UTF-8"}, True),
+            ("LANG under LC_CTYPE", {"LC_ALL": "", "LC_CTYPE": "C.UTF-8", "LANG": latin1}, False),
+            ("LANG alone", {"LC_ALL": "", "LC_CTYPE": "", "LANG": latin1}, True),
+            ("LC_ALL over all", {"LC_ALL": "C", "LC_CTYPE": latin1, "LANG": latin1}, False),
+        ]
+        for name, variables, is_latin1 in cases:
+            with self.subTest(name):
+                out = self.run_redirected(env=dict(variables, LOCPATH=locales)).stdout
+                if not is_latin1:
+                    self.assertIn("Prüfe Dateien...".encode("utf-8"), out)
+                    continue
+                self.assertIn(b"Pr\xfcfe Dateien...", out)
+                # "ä" becomes its Latin-1 byte, "€" (not in Latin-1) one "?",
+                # and the raw byte of the name stays itself.
+                self.assertIn(b"/bin-\xe4?-\xff/", out)
+                self.assertNotIn(b"\n", out.replace(b"\r\n", b""))
 
     def test_no_bel_when_a_failure_beeps(self):
         if self.windows:

@@ -244,24 +244,36 @@ SysError WriteNewFile(const std::u16string& path, const std::string& bytes) {
     if ((st.st_mode & 0222) == 0) return SysError::kAccessDenied;
   }
   // O_NONBLOCK: should a FIFO have been put there since the look, opening it
-  // fails at once instead of waiting for a reader.
-  const int fd = open(native.c_str(),
-                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  // fails at once instead of waiting for a reader. No O_TRUNC: the new text
+  // is written over the old one and only a longer old file is cut, because
+  // truncating first makes ext4 free the blocks and push the new ones to the
+  // disk at close, which costs a run over a few files more than all else.
+  const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return MapErrno(errno);
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     return SysError::kAccessDenied;
   }
+  const auto oldSize = static_cast<std::uint64_t>(st.st_size);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const SysError error = n < 0 ? MapErrno(errno) : SysError::kOther;
+      // What was written stays, and nothing of the old text after it; the
+      // write error is the one reported.
+      const int cut = ftruncate(fd, static_cast<off_t>(done));
+      static_cast<void>(cut);
       close(fd);
       return error;
     }
     done += static_cast<std::size_t>(n);
+  }
+  if (oldSize > done && ftruncate(fd, static_cast<off_t>(done)) != 0) {
+    const SysError error = MapErrno(errno);
+    close(fd);
+    return error;
   }
   // File systems that report a full disk late (network ones) report it at
   // the latest here. No flush to the device: that would cost more than the

@@ -9,6 +9,7 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <mutex>
@@ -64,6 +65,43 @@ const LocaleInfo& Locale() {
     return li;
   }();
   return info;
+}
+
+// The name newlocale(…, "") goes by for LC_CTYPE.
+std::string_view CtypeLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value && *value) return value;
+  }
+  return "C";
+}
+
+// True when the name alone settles that the codeset counts as UTF-8: the
+// C/POSIX locale, and any name whose codeset part is UTF-8 in one of its
+// spellings (a locale of that name that is not installed falls back to C,
+// which counts as UTF-8 too). Loading the tables costs a start-up time of
+// its own, and most runs never upper-case a character beyond ASCII.
+bool NameSettlesUtf8(std::string_view name) {
+  if (name == "C" || name == "POSIX") return true;
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;
+  std::string_view codeset = name.substr(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  std::string normalized;
+  for (const char c : codeset) {
+    if (c >= 'A' && c <= 'Z') {
+      normalized.push_back(static_cast<char>(c - 'A' + 'a'));
+    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      normalized.push_back(c);
+    }
+  }
+  return normalized == "utf8";
+}
+
+std::uint32_t LocaleCodePage() {
+  static const std::uint32_t codePage =
+      NameSettlesUtf8(CtypeLocaleName()) ? kUtf8CodePage : Locale().codePage;
+  return codePage;
 }
 
 std::string CodesetFor(std::uint32_t codePage) {
@@ -129,11 +167,15 @@ std::string EncodeWithIconv(std::u16string_view text, const std::string& codeset
 
 std::u16string UpperCase(std::u16string_view text) {
   std::u16string out(text);
-  const locale_t loc = Locale().ctype;
+  locale_t loc = static_cast<locale_t>(0);
   for (char16_t& c : out) {
     if (c < 0x80) {
       if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 0x20);
-    } else if (loc && (c < 0xD800 || c > 0xDFFF)) {
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    if (!loc) loc = Locale().ctype;
+    if (loc) {
       const wint_t upper = towupper_l(c, loc);
       // Only a mapping that stays one UTF-16 code unit can replace it.
       if (upper < 0x10000 && !(upper >= 0xD800 && upper <= 0xDFFF)) {
@@ -144,7 +186,7 @@ std::u16string UpperCase(std::u16string_view text) {
   return out;
 }
 
-std::uint32_t AnsiCodePage() { return Locale().codePage; }
+std::uint32_t AnsiCodePage() { return LocaleCodePage(); }
 
 std::string EncodeText(std::u16string_view text, std::uint32_t codePage) {
   if (codePage == kUtf8CodePage) return EncodeLosslessUtf8(text);
@@ -156,8 +198,8 @@ std::string EncodeText(std::u16string_view text, std::uint32_t codePage) {
 namespace posix {
 
 int DecodeLocaleCharacter(std::string_view bytes, char32_t& character) {
+  if (LocaleCodePage() == kUtf8CodePage) return DecodeUtf8Character(bytes, character);
   const LocaleInfo& locale = Locale();
-  if (locale.codePage == kUtf8CodePage) return DecodeUtf8Character(bytes, character);
   if (bytes.empty()) return 0;
   const unsigned char first = static_cast<unsigned char>(bytes[0]);
   if (first < 0x80 || !locale.ctype) {
