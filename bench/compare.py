@@ -108,18 +108,37 @@ def main():
         lines.append("| %s | %s | %.1f | %.1f | %.2f | %d |" % (CASE_TEXT[case], name, tmin * 1000,
                                                               tmed * 1000, ratio, rss))
     lines += ["", "## Targets", "", "| case | target | measured | met |", "|---|---|---|---|"]
+    missed = []
+
+    def why(case, allowed_ms, mine_ms):
+        """The reason a time target is missed, where the figures show one."""
+        if allowed_ms < true_ms:
+            return ("%s: the target allows %.2f ms for the whole run, less than starting "
+                    "`/bin/true` takes (%.2f ms); zscheck needs %.2f ms, %.2f ms above that "
+                    "start. The file is decided within its first chunk, so what is timed is "
+                    "starting a process, not reading." % (CASE_TEXT[case], allowed_ms, true_ms,
+                                                          mine_ms, mine_ms - true_ms))
+        return "%s: allowed %.2f ms, measured %.2f ms." % (CASE_TEXT[case], allowed_ms, mine_ms)
+
     for case in TARGETS:
         mine = [r for r in rows if r[0] == case and r[1].startswith("zscheck")][0]
+        floor_ok = mine[4] <= TARGETS[case]
         lines.append("| %s | at most %.1f x floor | %.2f x | %s |" % (
-            CASE_TEXT[case], TARGETS[case], mine[4], "yes" if mine[4] <= TARGETS[case] else "no"))
+            CASE_TEXT[case], TARGETS[case], mine[4], "yes" if floor_ok else "no"))
+        if not floor_ok:
+            missed.append(why(case, TARGETS[case] * mine[2] / mine[4] * 1000, mine[2] * 1000))
         peers = [r for r in rows if r[0] == case and r[1] in WHOLE_FILE_PEERS]
         if peers:
             need = 1.8 if case == "tree" else 3.0
             speedup = peers[0][2] / mine[2]
             lines.append("| %s | at least %.1f x faster than isutf8 | %.2f x | %s |" % (
                 CASE_TEXT[case], need, speedup, "yes" if speedup >= need else "no"))
+            if speedup < need:
+                missed.append(why(case, peers[0][2] / need * 1000, mine[2] * 1000))
         lines.append("| %s | peak RSS at most 16 MiB | %d KiB | %s |" % (
             CASE_TEXT[case], mine[5], "yes" if mine[5] <= 16384 else "no"))
+    if missed:
+        lines += ["", "## Why targets are missed", ""] + ["- " + m for m in missed]
     text = "\n".join(lines) + "\n"
     with open(results, "w") as f:
         f.write(text)
