@@ -160,6 +160,36 @@ TEST(EditorLaunch, HandsTheFileOverAsOneArgumentAndDoesNotWait) {
   }
 }
 
+// The places WordPad and Notepad are looked for are Windows paths. On POSIX
+// they are plain names in the current directory, which is the directory just
+// scanned: a program planted there under such a name must never run.
+TEST(EditorLaunch, ProgramsNamedLikeWindowsEditorsInTheCurrentDirectoryNeverRun) {
+  if (!platform::kShellIsXdgOpen) GTEST_SKIP() << "Windows: tests start no real editor";
+  FakeBin bin;
+  for (const char16_t* variable : {u"SystemRoot", u"ProgramFiles", u"path"}) {
+    bin.env().Set(variable, std::nullopt);
+  }
+  ASSERT_TRUE(bin.Install(u"xdg-open", QuickRecorder(0)));
+  for (const char16_t* planted : {u"\\System32\\notepad.exe",
+                                  u"\\Windows NT\\Accessories\\wordpad.exe",
+                                  u"c:\\Program Files (x86)\\Windows Nt\\Accessories\\WordPad.exe"}) {
+    const std::u16string path = bin.dir() / planted;
+    ASSERT_TRUE(platform::testing::WriteFileBytes(path, "#!/bin/sh\ntouch planted-ran\n"));
+    ASSERT_TRUE(platform::testing::MakeExecutable(path));
+  }
+  const std::u16string file = bin.dir() / u"r.log";
+  ASSERT_TRUE(bin.dir().Write(u"r.log", "x"));
+
+  const std::u16string previous = platform::CurrentDirectory();
+  ASSERT_TRUE(platform::testing::ChangeDirectory(bin.dir().path()));
+  const bool opened = OpenInEditor(file, true);
+  platform::testing::ChangeDirectory(previous);
+
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(bin.AwaitRecord(), U8(file) + "\n");
+  EXPECT_FALSE(IsExistingFile(bin.dir() / u"planted-ran"));
+}
+
 TEST(EditorLaunch, RelativeNameThatLooksLikeAnOptionStaysAFile) {
   if (!platform::kShellIsXdgOpen) GTEST_SKIP() << "Windows: tests start no real editor";
   FakeBin bin;

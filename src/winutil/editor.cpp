@@ -29,8 +29,8 @@ bool OpenInEditor(const std::u16string& FileName, bool Wait) {
 
   // WordPad is preferred whenever both are present; Notepad stands in for
   // it, and the shell's program for both.
-  if (EditorFileExists(wordPad)) return LaunchEditor(wordPad, FileName, Wait);
-  if (EditorFileExists(notepad)) return LaunchEditor(notepad, FileName, Wait);
+  if (EditorProgramExists(wordPad)) return LaunchEditor(wordPad, FileName, Wait);
+  if (EditorProgramExists(notepad)) return LaunchEditor(notepad, FileName, Wait);
   return OpenWithShell(FileName, Wait);
 }
 

@@ -8,9 +8,8 @@
 // only to locate the editors. Nothing is written to the console: the caller
 // decides what the user reads.
 //
-// On POSIX no editor window is ever found and the Windows editors exist only
-// where the environment points at them, so the file goes to xdg-open (see
-// platform::SystemEditorServices).
+// On POSIX neither an editor window nor a Windows editor is ever found, so
+// the file goes to xdg-open (see platform::SystemEditorServices).
 //
 // Error contract: the result says whether something was raised or started
 // (with Wait: and ended well). A registry value of the wrong type and a

@@ -1,8 +1,8 @@
 // The routines behind OpenInEditor (winutil/editor.h), open to the tests.
 // Nothing outside winutil/ calls them.
 //
-// All of them run over EditorSystem() and EditorFileExists()
-// (winutil/editor_system.h). The paths and lists they build are Windows
+// All of them run over EditorSystem(), EditorFileExists() and
+// EditorProgramExists() (winutil/editor_system.h). The paths and lists they build are Windows
 // texts on every target: "\" joins a directory and a name, ";" separates list
 // entries.
 //

@@ -19,7 +19,7 @@ std::u16string FindNotepad() {
   platform::EditorServices& os = EditorSystem();
   const std::u16string path =
       AddTrailingBackslash(os.EnvironmentVariable(u"SystemRoot")) + u"System32\\notepad.exe";
-  if (EditorFileExists(path)) return path;
+  if (EditorProgramExists(path)) return path;
   return SearchDirList(u"notepad.exe", os.EnvironmentVariable(u"path"));
 }
 
@@ -27,7 +27,7 @@ std::u16string FindWordPad() {
   const std::u16string path = AddTrailingBackslash(EditorSystem().EnvironmentVariable(
                                   u"ProgramFiles")) +
                               u"Windows NT\\Accessories\\wordpad.exe";
-  if (EditorFileExists(path)) return path;
+  if (EditorProgramExists(path)) return path;
   return SearchDirList(u"WordPad.exe", WordPadSearchList());
 }
 
@@ -57,7 +57,7 @@ std::u16string SearchDirList(const std::u16string& Name, const std::u16string& D
     // searched only when the list names it.
     if (candidate.back() != u'\\' && candidate.back() != u':') candidate += u'\\';
     candidate += Name;
-    if (EditorFileExists(candidate)) return candidate;
+    if (EditorProgramExists(candidate)) return candidate;
     pos = end;
   }
 }

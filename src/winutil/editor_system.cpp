@@ -21,6 +21,12 @@ bool EditorFileExists(const std::u16string& path) {
   return Existence ? Existence(path) : IsExistingFile(path);
 }
 
+bool EditorProgramExists(const std::u16string& path) {
+  if (path.empty()) return false;
+  if (Existence) return Existence(path);
+  return !platform::kShellIsXdgOpen && IsExistingFile(path);
+}
+
 platform::EditorServices* UseEditorServices(platform::EditorServices* services) {
   platform::EditorServices* previous = Services;
   Services = services;

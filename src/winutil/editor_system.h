@@ -20,6 +20,14 @@ platform::EditorServices& EditorSystem();
 // empty path never exists and is not passed on.
 bool EditorFileExists(const std::u16string& path);
 
+// The existence test for an editor program the search has built a path
+// for. Those paths are Windows paths; on POSIX, where no Windows editor can
+// run, they would name files relative to the current directory, the one the
+// user has just had scanned and whose files can be anybody's, so there the
+// system's answer is always no. An installed existence test answers for it
+// as for files.
+bool EditorProgramExists(const std::u16string& path);
+
 // Installs services for the tests; null brings back the system's. Returns the
 // services installed before.
 platform::EditorServices* UseEditorServices(platform::EditorServices* services);
