@@ -38,6 +38,7 @@ platform::RegistryValue RegistryText(const std::u16string& text,
   value.valueFound = true;
   value.type = type;
   value.data = text;
+  value.size = 2 * text.size();
   return value;
 }
 
@@ -275,6 +276,10 @@ TEST(EditorSearch, ProgramFilesValueOfNoTextTypeRaises) {
   FakeEditorServices fake;
   FakeEditorScope scope(fake);
   fake.registry = RegistryText(u"\x0001\x0000", platform::kRegDword);
+  EXPECT_THROW(GetProgramFilesDir(), EOSError);
+  // A single byte is no code unit, but the value is not empty.
+  fake.registry = RegistryText(u"", platform::kRegBinary);
+  fake.registry.size = 1;
   EXPECT_THROW(GetProgramFilesDir(), EOSError);
   // An empty value is empty whatever its type.
   fake.registry = RegistryText(u"", platform::kRegDword);

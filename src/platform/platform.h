@@ -392,16 +392,19 @@ inline constexpr std::uint32_t kStillActive = 259;
 // Registry value types that hold text.
 inline constexpr std::uint32_t kRegString = 1;        // REG_SZ
 inline constexpr std::uint32_t kRegExpandString = 2;  // REG_EXPAND_SZ
+inline constexpr std::uint32_t kRegBinary = 3;        // REG_BINARY
 inline constexpr std::uint32_t kRegDword = 4;         // REG_DWORD
 
 // One value read below HKEY_LOCAL_MACHINE (RegOpenKeyExW, RegQueryValueExW,
 // RegCloseKey). `data` holds the value's bytes as UTF-16 code units, as
-// stored (no terminating NUL added, none removed).
+// stored (no terminating NUL added, none removed); `size` counts the bytes,
+// so that an odd last byte, which makes no code unit, still shows.
 struct RegistryValue {
   bool keyOpened = false;
   bool valueFound = false;
   std::uint32_t type = 0;
   std::u16string data;
+  std::size_t size = 0;
 };
 
 // The IsWow64Process function looked up by name at run time and called for

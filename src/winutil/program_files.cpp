@@ -17,7 +17,7 @@ std::u16string GetProgramFilesDir() {
   const std::uint32_t access = IsWindows64() ? kKeyReadWow64Key : kKeyRead;
   const platform::RegistryValue value = EditorSystem().ReadMachineRegistryValue(
       u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", u"ProgramFilesDir", access);
-  if (!value.keyOpened || !value.valueFound || value.data.empty()) return u"";
+  if (!value.keyOpened || !value.valueFound || value.size == 0) return u"";
   if (value.type != platform::kRegString && value.type != platform::kRegExpandString) {
     throw EOSError(u"Ungültiger Datentyp für 'ProgramFilesDir'");
   }

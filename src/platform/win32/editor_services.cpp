@@ -161,6 +161,7 @@ class Win32EditorServices : public EditorServices {
         result.valueFound = true;
         result.type = type;
         data.resize(size);
+        result.size = data.size();
         result.data.assign(data.size() / 2, u'\0');
         for (std::size_t i = 0; i < result.data.size(); ++i) {
           result.data[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
