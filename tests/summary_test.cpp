@@ -8,6 +8,7 @@
 #include "app/summary.h"
 #include "detect/file_read.h"
 #include "fake_console.h"
+#include "platform/platform.h"
 #include "test_util.h"
 
 TEST(GroupThousands, DotsBetweenGroupsOfThree) {
@@ -33,6 +34,12 @@ TEST(EncodeResultLog, CrLfAfterEveryLineAndBomOnlyForUtf8) {
 
 TEST(ResultLine, ControlCharactersOfAPathBecomeQuestionMarks) {
   EXPECT_EQ(ResultLine(ckText, u"a\nb\rc\x1B[1m\td"), u"Text: \"a?b?c?[1m?d\"");
+  // DEL, C1 (CSI among them) and the raw bytes 0x80 to 0x9F of a name that
+  // is no UTF-8 can only be in POSIX names; Windows names keep them.
+  const std::u16string wide = u"x\x7F\x85\x9B" u"1m\xDC9B\xDC80|\xA0\xDCA0\xDC7Fy";
+  EXPECT_EQ(ResultLine(ckUtf8, wide),
+            u"UTF-8: \"" + (platform::kWin32PathRules ? wide : u"x???1m??|\xA0\xDCA0\xDC7Fy") +
+                u"\"");
 }
 
 namespace {

@@ -19,12 +19,26 @@ std::vector<std::u16string> SplitMasks(const std::u16string& inputMasks) {
   return masks;
 }
 
+namespace {
+
+// Control characters a POSIX name can hold: C0 (the only ones Windows names
+// can hold too), DEL and C1, which holds a one-byte CSI (U+009B), also as a
+// raw byte of a name that is no UTF-8 (U+DC80 to U+DC9F give back the bytes
+// 0x80 to 0x9F, which an 8-bit codeset reads as C1).
+bool IsControlInName(char16_t c) {
+  if (c < 0x20) return true;
+  if (platform::kWin32PathRules) return false;
+  return (c >= 0x7F && c <= 0x9F) || (c >= 0xDC80 && c <= 0xDC9F);
+}
+
+}  // namespace
+
 std::u16string ResultLine(TCharsetKind kind, const std::u16string& path) {
   // One file, one line: a control character in a name (possible on POSIX)
   // would split the line, forge another, or steer the terminal.
   std::u16string shown = path;
   for (char16_t& c : shown) {
-    if (c < 0x20) c = u'?';
+    if (IsControlInName(c)) c = u'?';
   }
   return FormatText(u"%s: \"%s\"", {KindNames[kind], shown});
 }
