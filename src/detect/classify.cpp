@@ -34,9 +34,12 @@ std::uint8_t* ReadBuffer() {
   return buffer;
 }
 
-template <typename Open>
-TCharsetKind OpenAndClassify(Open open) {
+// Memory that runs out anywhere on the way to the content (the path checks
+// build paths too) fails this one file, not the run.
+template <typename Check, typename Open>
+TCharsetKind CheckOpenAndClassify(Check check, Open open) {
   try {
+    if (!check()) return ckError;
     platform::InputFile file;
     if (open(file) != platform::SysError::kNone) return ckError;
     std::int64_t size = 0;
@@ -47,7 +50,7 @@ TCharsetKind OpenAndClassify(Open open) {
     return ClassifyStream(static_cast<std::uint64_t>(size), source, ReadBuffer(),
                           kClassifyChunkSize);
   } catch (const std::bad_alloc&) {
-    return ckError;  // no memory left to open it with: the file cannot be read
+    return ckError;
   }
 }
 
@@ -55,11 +58,11 @@ TCharsetKind OpenAndClassify(Open open) {
 
 TCharsetKind ClassifyFile(const std::u16string& path) {
   // The path checks end with the existence test, so it is not asked twice.
-  if (!PassesPathChecks(path)) return ckError;
-  return OpenAndClassify([&](platform::InputFile& f) { return f.Open(path); });
+  return CheckOpenAndClassify([&] { return PassesPathChecks(path); },
+                              [&](platform::InputFile& f) { return f.Open(path); });
 }
 
 TCharsetKind ClassifyListedFile(const std::u16string& path) {
-  if (!PassesSyntaxChecks(path)) return ckError;
-  return OpenAndClassify([&](platform::InputFile& f) { return f.OpenListed(path); });
+  return CheckOpenAndClassify([&] { return PassesSyntaxChecks(path); },
+                              [&](platform::InputFile& f) { return f.OpenListed(path); });
 }
