@@ -71,6 +71,22 @@ class Options(ZsTestCase):
         # An empty argument adds nothing, on both targets.
         self.check_settings(["", "*.rtf", "a|b"], "*.rtf | a | b", default_log)
 
+    def test_removed_program_file_keeps_its_path(self):
+        if self.windows:
+            self.skipTest("a running program's file cannot be removed on Windows")
+        # Started through a descriptor of its file, removed before the start.
+        fd = os.open(self.exe, os.O_RDONLY)
+        self.addCleanup(os.close, fd)
+        os.unlink(self.exe)
+        completed = subprocess.run(["/proc/self/fd/%d" % fd], pass_fds=[fd], cwd=self.work,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                   env=dict(os.environ, LC_ALL="C.UTF-8"), timeout=TIMEOUT)
+        self.assertEqual(completed.returncode, 0)
+        out = completed.stdout.decode("utf-8")
+        self.assertIn("\r\n%s V" % os.path.basename(self.exe), out)
+        self.assertIn('Logdatei: "%s"\r\n' % self.default_log(), out)
+        self.assertNotIn("(deleted)", out)
+
     def test_help_request_shows_help_and_nothing_else(self):
         for args in (["/?"], ["*.txt", "/V", "/h", "/X"]):
             with self.subTest(args=args):

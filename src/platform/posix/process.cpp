@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <vector>
 
 #include "common/exceptions.h"
@@ -75,6 +76,14 @@ std::u16string ProgramPath() {
     if (n < 0) return u"zscheck";
     if (static_cast<std::size_t>(n) < buffer.size()) {
       buffer.resize(static_cast<std::size_t>(n));
+      // A program file removed or replaced since the start is reported with
+      // this mark; the path it was started from is still the program's.
+      constexpr std::string_view kDeleted = " (deleted)";
+      if (buffer.size() > kDeleted.size() &&
+          std::string_view(buffer).substr(buffer.size() - kDeleted.size()) == kDeleted &&
+          access(buffer.c_str(), F_OK) != 0) {
+        buffer.resize(buffer.size() - kDeleted.size());
+      }
       return DecodeLosslessUtf8(buffer);
     }
     buffer.resize(buffer.size() * 2);
