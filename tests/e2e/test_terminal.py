@@ -354,7 +354,8 @@ class RedirectedRun(ZsTestCase):
         out = self.run_redirected().stdout
         self.assertIn(b"/bin-\xc3\xa4\xe2\x82\xac-\xff/", out)
 
-    def test_latin1_locale_writes_latin1_with_question_marks(self):
+    def latin1_locales(self):
+        """A directory for LOCPATH holding de_DE.ISO-8859-1."""
         if self.windows:
             self.skipTest("the locale's codeset is a POSIX matter")
         locales = tempfile.mkdtemp(prefix="zscheck-e2e-locale-")
@@ -365,6 +366,20 @@ class RedirectedRun(ZsTestCase):
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if made.returncode != 0:
             self.skipTest("no Latin-1 locale can be made here")
+        return locales
+
+    def test_latin1_locale_upper_cases_its_letters_in_arguments_and_names(self):
+        env = {"LOCPATH": self.latin1_locales(), "LC_ALL": "de_DE.ISO-8859-1"}
+        self.write(os.fsdecode(b"\xe4rger.txt"), b"x")
+        # An unknown switch is named with its letter upper-cased: "/ä" as "/Ä".
+        out = self.run_redirected(args=[os.fsdecode(b"/\xe4")], env=env).stdout
+        self.assertIn(b'Der Parameter "/\xc4" existiert nicht!', out)
+        # A mask matches without regard to case: "ÄRGER.TXT" finds "ärger.txt".
+        out = self.run_redirected(args=[os.fsdecode(b"\xc4RGER.TXT")], env=env).stdout
+        self.assertIn(b"Gefundene Dateien: 1 ", out)
+
+    def test_latin1_locale_writes_latin1_with_question_marks(self):
+        locales = self.latin1_locales()
         self.place_program(b"bin-\xc3\xa4\xe2\x82\xac-\xff")
         latin1 = "de_DE.ISO-8859-1"
         # Which variable names the codeset goes as in the C library: LC_ALL,

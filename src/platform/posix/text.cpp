@@ -4,6 +4,7 @@
 // code page, and its LC_CTYPE tables upper-case. The C/POSIX locale counts as
 // UTF-8, for its codeset and for its case tables (C.UTF-8), so that a plain
 // environment still handles umlauts.
+#include <ctype.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -173,7 +174,17 @@ std::u16string UpperCase(std::u16string_view text) {
       if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 0x20);
       continue;
     }
-    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      // A raw byte of a name or an argument: in a codeset other than UTF-8
+      // it is that codeset's character, and upper-cases as one, staying a
+      // raw byte so that it still names the same bytes on disk.
+      if (c >= 0xDC80 && c <= 0xDCFF && LocaleCodePage() != kUtf8CodePage) {
+        if (!loc) loc = Locale().ctype;
+        const int upper = loc ? toupper_l(c - 0xDC00, loc) : c - 0xDC00;
+        if (upper >= 0x80 && upper <= 0xFF) c = static_cast<char16_t>(0xDC00 + upper);
+      }
+      continue;
+    }
     if (!loc) loc = Locale().ctype;
     if (loc) {
       const wint_t upper = towupper_l(c, loc);
