@@ -173,7 +173,9 @@ class InputFile {
 // regular file (a directory, FIFO, device or socket: never opened for
 // writing, so nothing can block), and an existing regular file without any
 // write permission bit, also for root. A short or failing write, or a
-// failing close (a full disk), is an error as well.
+// failing close (a full disk), is an error as well. An old file is written
+// over and cut to the new length, which leaves the same file as emptying it
+// first; after a failed write it holds what was written, as it would then.
 SysError WriteNewFile(const std::u16string& path, const std::string& bytes);
 
 // ---------------------------------------------------------------------------
