@@ -2,9 +2,9 @@
 // Nothing outside winutil/ calls them.
 //
 // All of them run over EditorSystem(), EditorFileExists() and
-// EditorProgramExists() (winutil/editor_system.h). The paths and lists they build are Windows
-// texts on every target: "\" joins a directory and a name, ";" separates list
-// entries.
+// EditorProgramExists() (winutil/editor_system.h). The paths and lists they
+// build are Windows texts on every target: "\" joins a directory and a
+// name, ";" separates list entries.
 //
 // Error contract: results as described with each routine. GetProgramFilesDir
 // and IsWindows64 raise EOSError (common/exceptions.h) for a registry value

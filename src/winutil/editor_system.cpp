@@ -22,9 +22,8 @@ bool EditorFileExists(const std::u16string& path) {
 }
 
 bool EditorProgramExists(const std::u16string& path) {
-  if (path.empty()) return false;
-  if (Existence) return Existence(path);
-  return !platform::kShellIsXdgOpen && IsExistingFile(path);
+  if (platform::kShellIsXdgOpen && !Existence) return false;
+  return EditorFileExists(path);
 }
 
 platform::EditorServices* UseEditorServices(platform::EditorServices* services) {
