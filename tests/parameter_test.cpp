@@ -131,6 +131,8 @@ TEST(TParamClass, RestOfElementSwitchKeepsItsSlashes) {
       {"not past its own argument", {u"/E:/a", u"/v"}, {}, {"/E:/a", "/V"}},
       {"a mask with a slash", {u"dir/*.txt"}, {"dir"}, {"/*.txt"}},
       {"/E alone", {u"/E"}, {}, {"/E"}},
+      {"a bar in the path", {u"/E:/tmp/pa|b.log"}, {}, {"/E:/tmp/pa|b.log"}},
+      {"bars before it still split", {u"a|b/E:/x|y"}, {"a", "b"}, {"/E:/x|y"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

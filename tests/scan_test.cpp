@@ -156,7 +156,7 @@ TEST_F(ScanTest, ResultLogIsNeverExamined) {
   ASSERT_TRUE(platform::testing::ChangeDirectory(before));
 }
 
-TEST_F(ScanTest, LinkCycleEndsAndEveryPathIsListedOnce) {
+TEST_F(ScanTest, LinkCycleEndsAndEveryDirectoryIsEnteredOnce) {
   if (platform::kWin32PathRules) GTEST_SKIP() << "symbolic links are tested on POSIX";
   const std::u16string d(1, platform::kPathDelimiter);
   ASSERT_TRUE(dir_.Mkdir(u"a"));
@@ -166,11 +166,10 @@ TEST_F(ScanTest, LinkCycleEndsAndEveryPathIsListedOnce) {
   ASSERT_TRUE(platform::testing::MakeSymlink(u"a", dir_ / u"link.txt"));            // a directory matching a mask
   RunSettings.Recurse = true;
   ScanTree(dir_.path());
-  // Three acyclic paths reach x.txt; "up" leads back to the root and is not
-  // entered, and link.txt is a directory, not a file, for the file masks.
-  ExpectGroups({{Line(ckText, u"a/x.txt")},
-                {Line(ckText, u"b/x.txt")},
-                {Line(ckText, u"link.txt/x.txt")}});
+  // "a" is entered first and stands for its directory: "up" leads back to
+  // the root, "b" and link.txt (a directory, not a file, for the file masks)
+  // to "a" again, and none of them is entered.
+  ExpectGroups({{Line(ckText, u"a/x.txt")}});
 }
 
 TEST_F(ScanTest, FifosDevicesAndDanglingLinksAreErrorsAndNeverBlock) {

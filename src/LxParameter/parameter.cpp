@@ -68,9 +68,25 @@ TParamClass TParamClass::FromArguments(const std::vector<std::u16string>& Argume
                                        TCharSet RestOfElementSwitches) {
   // Not through the public constructor: arguments that join to nothing must
   // give no items, not the process's own command line.
+  // Joining with "|" and cutting at every "|" gives each argument's pieces
+  // in turn. A switch that takes the rest of its element takes the rest of
+  // its argument, "|" included: it holds a path, and a path may hold one.
+  std::vector<std::u16string> elements;
+  for (const std::u16string& argument : Arguments) {
+    const std::u16string trimmed = Trim(argument);
+    std::size_t rest = std::u16string::npos;
+    for (std::size_t i = 0; i + 1 < trimmed.size() && rest == std::u16string::npos; ++i) {
+      if (Parameterzeichen.Contains(trimmed[i]) && RestOfElementSwitches.Contains(trimmed[i + 1])) {
+        rest = i;
+      }
+    }
+    for (std::u16string& piece : SplitAtSeparator(trimmed.substr(0, rest))) {
+      elements.push_back(std::move(piece));
+    }
+    if (rest != std::u16string::npos) elements.push_back(trimmed.substr(rest));
+  }
   TParamClass params;
-  params.Parse(SplitAtSeparator(JoinArguments(Arguments)), Parameterzeichen, ParameterInGbS,
-               RestOfElementSwitches);
+  params.Parse(elements, Parameterzeichen, ParameterInGbS, RestOfElementSwitches);
   return params;
 }
 

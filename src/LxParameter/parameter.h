@@ -14,7 +14,8 @@
 // Where the switch character is also the path delimiter (POSIX "/"), a switch
 // whose value is a path would be cut at every delimiter. The caller can name
 // switch letters that take the rest of their element instead, switch
-// characters and all (RestOfElementSwitches).
+// characters and all (RestOfElementSwitches); given as arguments, such a
+// switch takes the rest of its argument, so that "|" does not cut it either.
 //
 // Nothing here fails of its own: reads out of range give the empty string,
 // an empty command line gives two empty lists.
@@ -47,7 +48,9 @@ class TParamClass {
   // RestOfElementSwitches starts an item that runs to the element's end.
   TParamClass(const std::vector<std::u16string>& Parameters, TCharSet Parameterzeichen,
               bool ParameterInGbS, TCharSet RestOfElementSwitches = TCharSet());
-  // Splits the given arguments exactly as if they were the command line.
+  // Splits the given arguments exactly as if they were the command line,
+  // except that a switch of RestOfElementSwitches takes the rest of its
+  // argument whole, "|" included.
   static TParamClass FromArguments(const std::vector<std::u16string>& Arguments,
                                    TCharSet Parameterzeichen, bool ParameterInGbS,
                                    TCharSet RestOfElementSwitches = TCharSet());

@@ -23,15 +23,6 @@ constexpr const char16_t* kVersion = u"V1.03";
 
 int ExitCode = 0;
 
-// The directory to scan, ending with the path delimiter (a root already does).
-std::u16string StartDirectory() {
-  std::u16string dir = platform::CurrentDirectory();
-  if (dir.empty() || dir.back() != platform::kPathDelimiter) {
-    dir.push_back(platform::kPathDelimiter);
-  }
-  return dir;
-}
-
 void ReportFailure(const char* className, const std::u16string& message) {
   ConsoleBeep();
   ConsoleWriteLn(u"");
@@ -67,7 +58,7 @@ void RunCheck() {
     ~ResultLinesGuard() { RunSettings.ResultLines.reset(); }
   } guard;
 
-  const std::u16string start = StartDirectory();
+  const std::shared_ptr<platform::Directory> start = platform::Directory::OpenCurrent();
   if (RunSettings.Recurse) {
     ScanTree(start);
   } else {
@@ -76,9 +67,12 @@ void RunCheck() {
   ReportSummary();
 }
 
-int ProgramMain() {
+int ProgramMain(int argc, char** argv) {
   try {
     try {
+      // Start-up too: memory may run out while the arguments are taken.
+      platform::InitializeProcess(argc, argv);
+      ConsoleStartup();
       SavedErrorMode = platform::SetCriticalErrorMode(platform::kFailCriticalErrors);
       std::atexit(RestoreErrorMode);
       InitRun();

@@ -19,5 +19,6 @@ void InitRun();
 // Echoes the settings, scans the current directory (or its tree) and reports.
 void RunCheck();
 
-// The whole program after console start-up; returns the exit code (always 0).
-int ProgramMain();
+// The whole program, from the process's and the console's start-up on, with
+// the arguments main was given; returns the exit code (always 0).
+int ProgramMain(int argc, char** argv);

@@ -1,5 +1,8 @@
 #include "app/scan.h"
 
+#include <algorithm>
+#include <set>
+
 #include "LxKonsole/konsole.h"
 #include "app/run_settings.h"
 #include "common/ustring.h"
@@ -90,23 +93,23 @@ bool IsPlainFile(const platform::DirEntry& entry) {
                               platform::kAttrDevice)) == 0;
 }
 
-void ExamineFile(const std::u16string& dir, const platform::DirEntry& entry) {
-  if (IsResultLog(dir, entry.name)) return;
+void ExamineFile(const platform::Directory& dir, const platform::DirEntry& entry) {
+  const std::u16string& dirPath = dir.Path();
+  if (IsResultLog(dirPath, entry.name)) return;
   ++RunSettings.FilesChecked;
-  const std::u16string path = dir + entry.name;
-  const TCharsetKind kind = IsPlainFile(entry) ? ClassifyListedFile(path) : ClassifyFile(path);
+  const std::u16string path = dirPath + entry.name;
+  const TCharsetKind kind =
+      IsPlainFile(entry) ? ClassifyListedFile(dir, entry.name, path) : ClassifyFile(path);
   if (!RunSettings.FormatFilter.Contains(kind)) return;
   ++RunSettings.FilesListed;
   RunSettings.ResultLines->push_back(ResultLine(kind, path));
   if (kind == ckError) ++RunSettings.ErrorCount;
 }
 
-bool IsDotEntry(const std::u16string& name) { return name == u"." || name == u".."; }
-
-void ScanDirectoryWith(const std::u16string& dir, platform::DirectoryCache& cache) {
+void ScanFiles(platform::Directory& dir) {
   for (const std::u16string& mask : SplitMasks(RunSettings.InputMasks)) {
     platform::DirectorySearch search;
-    if (search.Start(dir, mask, cache)) {
+    if (search.Start(dir, mask)) {
       platform::DirEntry entry;
       while (search.Next(entry)) {
         // The file search hands out files only; directories are not entries
@@ -120,40 +123,61 @@ void ScanDirectoryWith(const std::u16string& dir, platform::DirectoryCache& cach
   }
 }
 
-void ScanTreeBelow(const std::u16string& dir, platform::DirectoryCache& cache,
-                   std::vector<platform::DirectoryId>& ancestors) {
-  ScanDirectoryWith(dir, cache);
-  if (RunSettings.Aborted) return;
+// One directory of the walk: the subdirectories it has still to enter, last
+// one first.
+struct PendingDirectory {
+  std::shared_ptr<platform::Directory> directory;
+  std::vector<platform::DirEntry> subdirectories;
+};
 
-  platform::DirectorySearch search;
-  if (!search.Start(dir, u"*.*", cache)) return;
-  platform::DirEntry entry;
-  while (search.Next(entry)) {
-    if (ScanStopped()) break;
-    if (!(entry.attributes & platform::kAttrDirectory) || IsDotEntry(entry.name)) continue;
-    const std::u16string subdir = dir + entry.name + platform::kPathDelimiter;
-    const std::optional<platform::DirectoryId> id = platform::IdentifyDirectory(subdir);
-    if (id) {
-      bool cycle = false;
-      for (const platform::DirectoryId& a : ancestors) cycle = cycle || a == *id;
-      if (cycle) continue;  // a link back up: its files were or will be seen
-      ancestors.push_back(*id);
-    }
-    ScanTreeBelow(subdir, cache, ancestors);
-    if (id) ancestors.pop_back();
+// Searches the files of a directory entered by the walk and leaves it with
+// the subdirectories still to enter.
+PendingDirectory Enter(std::shared_ptr<platform::Directory> dir) {
+  ScanFiles(*dir);
+  PendingDirectory pending{std::move(dir), {}};
+  if (!RunSettings.Aborted) {
+    pending.subdirectories = pending.directory->TakeSubdirectories();
+    std::reverse(pending.subdirectories.begin(), pending.subdirectories.end());
   }
+  return pending;
 }
 
 }  // namespace
 
-void ScanDirectory(const std::u16string& dir) {
-  platform::DirectoryCache cache;
-  ScanDirectoryWith(dir, cache);
+void ScanDirectory(const std::shared_ptr<platform::Directory>& dir) {
+  if (dir) ScanFiles(*dir);
 }
 
-void ScanTree(const std::u16string& dir) {
-  platform::DirectoryCache cache;
-  std::vector<platform::DirectoryId> ancestors;
-  if (const auto id = platform::IdentifyDirectory(dir)) ancestors.push_back(*id);
-  ScanTreeBelow(dir, cache, ancestors);
+void ScanTree(const std::shared_ptr<platform::Directory>& dir) {
+  if (!dir) return;
+  // Every directory is entered once, by its identity, however many links
+  // lead to it: the first path in walk order stands for it. Only that keeps
+  // a tree of links that lead to each other (or /proc, where every process
+  // links back to "/") finite.
+  std::set<platform::DirectoryId> entered;
+  if (const auto id = dir->Identity()) entered.insert(*id);
+  // Pre-order without recursion, so that the depth of a tree is bounded by
+  // the system's limits and never by the stack.
+  std::vector<PendingDirectory> stack;
+  stack.push_back(Enter(dir));
+  while (!stack.empty() && !RunSettings.Aborted) {
+    PendingDirectory& top = stack.back();
+    if (top.subdirectories.empty()) {
+      stack.pop_back();
+      continue;
+    }
+    if (ScanStopped()) break;
+    const platform::DirEntry entry = std::move(top.subdirectories.back());
+    top.subdirectories.pop_back();
+    std::shared_ptr<platform::Directory> child = top.directory->OpenSubdirectory(entry);
+    if (!child) continue;  // cannot be listed: passed over
+    if (const auto id = child->Identity()) {
+      if (!entered.insert(*id).second) continue;
+    }
+    stack.push_back(Enter(std::move(child)));
+  }
 }
+
+void ScanDirectory(const std::u16string& dir) { ScanDirectory(platform::Directory::Open(dir)); }
+
+void ScanTree(const std::u16string& dir) { ScanTree(platform::Directory::Open(dir)); }

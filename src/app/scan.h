@@ -6,22 +6,30 @@
 // 1 come first, then those of mask 2, and so on; a file that matches two
 // masks is examined twice. Then each subdirectory's whole subtree follows,
 // in the order of the directory search. The keyboard is polled for Esc
-// before every entry; once Esc is seen the whole scan ends and what was
-// collected stands. Entries that cannot be listed are passed over silently;
-// files that cannot be read are results (ckError), not failures. The result
-// log itself is never examined. A directory that is one of its own ancestors
-// (reached again through a link) is not entered a second time, where the
-// system can tell (POSIX).
+// before every file and every subdirectory; once Esc is seen the whole scan
+// ends and what was collected stands. Entries that cannot be listed are
+// passed over silently; files that cannot be read are results (ckError),
+// not failures. The result log itself is never examined. Links to
+// directories are followed, but every directory is entered at most once per
+// scan, found by its identity where the system can tell: the first path in
+// walk order stands for it, so that links leading back up or to each other
+// end.
 //
 // Neither routine writes to the console.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "detect/charset_kind.h"
+#include "platform/platform.h"
 
-// Dir is a full path ending with the path delimiter.
+// Scan the directory, opened by the caller (the current one for a run); a
+// null one holds nothing.
+void ScanDirectory(const std::shared_ptr<platform::Directory>& dir);
+void ScanTree(const std::shared_ptr<platform::Directory>& dir);
+// The same for the directory at a full path.
 void ScanDirectory(const std::u16string& dir);
 void ScanTree(const std::u16string& dir);
 

@@ -62,7 +62,17 @@ TCharsetKind ClassifyFile(const std::u16string& path) {
                               [&](platform::InputFile& f) { return f.Open(path); });
 }
 
-TCharsetKind ClassifyListedFile(const std::u16string& path) {
-  return CheckOpenAndClassify([&] { return PassesSyntaxChecks(path); },
-                              [&](platform::InputFile& f) { return f.OpenListed(path); });
+TCharsetKind ClassifyListedFile(const platform::Directory& directory, const std::u16string& name,
+                                const std::u16string& path) {
+  bool becameLink = false;
+  const TCharsetKind kind = CheckOpenAndClassify(
+      [&] { return PassesSyntaxChecks(path); },
+      [&](platform::InputFile& f) {
+        const platform::SysError error = f.OpenListed(directory, name);
+        becameLink = error == platform::SysError::kCantResolveFilename;
+        return error;
+      });
+  // A link put in the file's place since it was listed is judged as a
+  // listed link is.
+  return becameLink ? ClassifyFile(path) : kind;
 }

@@ -22,15 +22,19 @@
 
 #include "detect/charset_kind.h"
 #include "detect/classify_stream.h"
+#include "platform/platform.h"
 
 // Checks the path, reads the file and classifies it.
 TCharsetKind ClassifyFile(const std::u16string& path);
 
-// The same for a path that a directory listing has just reported as a plain
-// file (no link, no directory, no device) in the directory it lists: the
-// existence tests that the listing already answered are not repeated. Same
-// result as ClassifyFile for a file that does not change meanwhile.
-TCharsetKind ClassifyListedFile(const std::u16string& path);
+// The same for `name`, which the listing of `directory` has just reported as
+// a plain file (no link, no directory, no device); `path` is its full path.
+// The existence tests that the listing already answered are not repeated,
+// and the file is opened relative to the directory. Same result as
+// ClassifyFile for a file that does not change meanwhile; a link that has
+// taken the file's place since is judged as ClassifyFile judges it.
+TCharsetKind ClassifyListedFile(const platform::Directory& directory, const std::u16string& name,
+                                const std::u16string& path);
 
 // Size of the buffer that files are read through.
 inline constexpr std::size_t kClassifyChunkSize = 256 * 1024;

@@ -135,6 +135,8 @@ struct FullPathResult {
 };
 FullPathResult FullPath(const std::u16string& path);
 
+class Directory;
+
 // A file opened for reading, sharing with other readers and refusing writers
 // where the system can (Windows). On POSIX only regular files open; a FIFO,
 // socket or device fails with kAccessDenied and is never read.
@@ -146,11 +148,13 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
 
   SysError Open(const std::u16string& path);
-  // Opens a path that a directory listing has just reported as a plain file
-  // (not a link, directory or device), without looking at it first. On POSIX
-  // the type is still checked once it is open, and anything but a regular
-  // file is refused unread.
-  SysError OpenListed(const std::u16string& path);
+  // Opens `name` in `directory`, which its listing has just reported as a
+  // plain file (not a link, directory or device), without looking at it
+  // first. On POSIX it is opened relative to the directory and only if it is
+  // no link (kCantResolveFilename when a link has taken its place since);
+  // its type is checked once it is open, and anything but a regular file is
+  // refused unread.
+  SysError OpenListed(const Directory& directory, const std::u16string& name);
   // Size in bytes, taken once after opening; false when the system fails.
   bool Size(std::int64_t& size);
   // Reads up to `count` bytes; `got` is 0 at the end of the file.
@@ -187,20 +191,59 @@ struct DirEntry {
   std::uint32_t attributes;  // kAttrDirectory, kAttrReparsePoint, others
 };
 
-// Keeps the most recent directory listing of a POSIX search so that the
-// next search in the same directory (another mask, the walk's "*.*") is
-// answered without reading the directory again. One cache serves one scan;
-// a directory is read afresh by a new cache. Has no effect on Windows, where
-// every search asks the system.
-class DirectoryCache {
- public:
-  DirectoryCache();
-  ~DirectoryCache();
-  DirectoryCache(const DirectoryCache&) = delete;
-  DirectoryCache& operator=(const DirectoryCache&) = delete;
+// The identity of a directory (device and inode on POSIX, volume and file
+// index on Windows), by which a walk notices a directory it has entered
+// before, whatever the path that led there.
+struct DirectoryId {
+  std::uint64_t device = 0;
+  std::uint64_t node = 0;
+  bool operator==(const DirectoryId& o) const {
+    return device == o.device && node == o.node;
+  }
+  bool operator<(const DirectoryId& o) const {
+    return device != o.device ? device < o.device : node < o.node;
+  }
+};
 
+// A directory opened for a walk.
+//
+// On POSIX it is held open, and what lies in it is opened relative to it: an
+// entry swapped for a link after it was listed is never followed, and a walk
+// works where an ancestor of its start may not be searched. The directory is
+// read once, when it is first searched. On Windows it stands for its path,
+// and every search asks the system.
+class Directory {
+ public:
+  ~Directory();
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+
+  // Opens the directory at `path`; null when it cannot be opened.
+  static std::shared_ptr<Directory> Open(const std::u16string& path);
+  // The current directory, named by CurrentDirectory() (which raises when
+  // there is none); null when it cannot be opened.
+  static std::shared_ptr<Directory> OpenCurrent();
+  // Opens what this directory's listing reported as `entry`, a directory or
+  // a link to one. An entry listed as a real directory is opened only if it
+  // still is one; a listed link is followed. Null when it cannot be opened.
+  std::shared_ptr<Directory> OpenSubdirectory(const DirEntry& entry) const;
+
+  // The full path, ending with the path delimiter.
+  const std::u16string& Path() const;
+  // Empty where the system cannot tell.
+  std::optional<DirectoryId> Identity() const;
+
+  // The entries that are directories or links to one, "." and ".." left
+  // out, in the order of the directory search. On POSIX the listing is
+  // released afterwards, so that a walk holds no more of a directory than
+  // the subdirectories it has still to enter; search the files first.
+  std::vector<DirEntry> TakeSubdirectories();
+
+  // What the implementation keeps; only the platform layer makes one.
   struct State;
+  explicit Directory(std::unique_ptr<State> state);
   State& state() { return *state_; }
+  const State& state() const { return *state_; }
 
  private:
   std::unique_ptr<State> state_;
@@ -215,6 +258,9 @@ class DirectoryCache {
 // and sorted by upper-cased name, code unit by code unit (ties by the name
 // itself), close to how an NTFS directory lists, so two runs over the same
 // tree give the same order.
+//
+// Memory that runs out while a directory is read raises std::bad_alloc; any
+// other failure to read it is a search that finds nothing.
 class DirectorySearch {
  public:
   DirectorySearch();
@@ -222,10 +268,9 @@ class DirectorySearch {
   DirectorySearch(const DirectorySearch&) = delete;
   DirectorySearch& operator=(const DirectorySearch&) = delete;
 
-  // `directory` ends with the path delimiter. False when nothing matches or
-  // the directory cannot be listed.
-  bool Start(const std::u16string& directory, const std::u16string& mask,
-             DirectoryCache& cache);
+  // False when nothing matches or the directory cannot be listed. A mask
+  // with a folder part searches that folder below `directory`.
+  bool Start(Directory& directory, const std::u16string& mask);
   bool Next(DirEntry& entry);
   void Close();
 
@@ -234,19 +279,6 @@ class DirectorySearch {
  private:
   std::unique_ptr<State> state_;
 };
-
-// The identity of a directory (device and inode on POSIX), used to notice a
-// walk that has come back to one of its own ancestors through a link. Empty
-// where the system offers none cheaply (Windows, where the path length limit
-// ends such a walk instead).
-struct DirectoryId {
-  std::uint64_t device = 0;
-  std::uint64_t node = 0;
-  bool operator==(const DirectoryId& o) const {
-    return device == o.device && node == o.node;
-  }
-};
-std::optional<DirectoryId> IdentifyDirectory(const std::u16string& path);
 
 // ---------------------------------------------------------------------------
 // Process

@@ -18,6 +18,8 @@ EXE = os.environ.get("ZSCHECK_EXE", "")
 # The console test program (tests/console_probe.cpp), when built.
 PROBE = os.environ.get("ZSCHECK_PROBE", "")
 WINE = os.environ.get("ZSCHECK_WINE", "") == "1"
+# The fault library (tests/preload/fault_shim.cpp), when built.
+SHIM = os.environ.get("ZSCHECK_SHIM", "")
 TIMEOUT = float(os.environ.get("ZSCHECK_TIMEOUT", "60"))
 
 
@@ -105,3 +107,14 @@ class ZsTestCase(unittest.TestCase):
             timeout=timeout or TIMEOUT,
         )
         return Result(completed.returncode, completed.stdout)
+
+    def run_with_faults(self, faults, args=(), **kw):
+        """Runs with the fault library preloaded; see fault_shim.cpp for
+        what `faults` may hold."""
+        if self.windows or not SHIM:
+            self.skipTest("the fault library is preloaded on Linux only")
+        if os.environ.get("ZSCHECK_SANITIZED") == "1":
+            self.skipTest("a preloaded library cannot come before the sanitizer's")
+        env = dict(kw.pop("env", None) or {})
+        env.update({"LD_PRELOAD": SHIM, "ZSCHECK_FAULTS": faults})
+        return self.run_program(args, env=env, **kw)

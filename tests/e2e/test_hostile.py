@@ -212,18 +212,40 @@ class HostileTree(HostileBase):
 class HostileWalk(HostileBase):
     """Trees walked with /V."""
 
-    def test_link_loops_end_and_every_path_is_listed_once(self):
+    def test_link_loops_end_and_every_directory_is_entered_once(self):
         self.write("a/x.txt", b"x")
         self.write("b/y.txt", b"y")
         os.symlink("../b", os.path.join(self.work, "a", "to-b"))
         os.symlink("../a", os.path.join(self.work, "b", "to-a"))
         os.symlink(".", os.path.join(self.work, "here"))
         self.run_unchanged(["/V"])
-        # Every real file once per path that reaches it without coming back
-        # to a directory already on the way.
-        self.assertEqual(self.listed(), {
-            b"a/x.txt": ["Text"], b"a/to-b/y.txt": ["Text"],
-            b"b/y.txt": ["Text"], b"b/to-a/x.txt": ["Text"]})
+        # The first path in walk order stands for a directory: "b" was
+        # entered as a/to-b, and "here" is the start itself.
+        self.assertEqual(self.listed(), {b"a/x.txt": ["Text"], b"a/to-b/y.txt": ["Text"]})
+
+    def test_a_graph_of_directory_links_is_walked_once_per_directory(self):
+        # 17 directories, each linking twice to the next: every path through
+        # the graph would be 2^17 - 1 of them.
+        levels = 17
+        for i in range(levels):
+            self.write("d%02d/f.txt" % i, b"f")
+            if i + 1 < levels:
+                for link in ("a", "b"):
+                    os.symlink("../d%02d" % (i + 1), os.path.join(self.work, "d%02d" % i, link))
+        self.run_unchanged(["/V"])
+        listed = self.listed()
+        self.assertEqual(len(listed), levels)
+        self.assertEqual(sorted(listed), sorted(
+            os.fsencode("d00/" + "a/" * i + "f.txt") for i in range(levels)))
+
+    def test_sys_ends(self):
+        if not os.path.isdir("/sys/devices"):
+            self.skipTest("no /sys here")
+        # Every process and device links back into the tree many times over.
+        result = self.run_program(["*", "/V", "/E:" + os.path.join(self.root, "sys.log")],
+                                  cwd="/sys", stdin=b"n", timeout=LIMIT)
+        self.assertEqual(result.returncode, 0)
+        self.assertIn(b"Gefundene Dateien: ", result.stdout)
 
     def test_a_tree_deeper_than_the_path_limit(self):
         depth = 2000
@@ -243,13 +265,17 @@ class HostileWalk(HostileBase):
         result = self.run_program(["/V"], stdin=b"n", timeout=LIMIT)
         self.assertEqual(result.returncode, 0)
         listed = self.listed()
-        # Paths up to the system's limit are read; deeper ones are passed over.
-        limit = os.pathconf(self.work, "PC_PATH_MAX")
-        reachable = [level for level in range(0, depth, 100)
-                     if len(self.work) + 1 + 3 * level + len("x.txt") < limit - 3]
-        self.assertGreaterEqual(len(listed), len(reachable))
-        self.assertTrue(all(kinds in (["Text"], ["Fehler"]) for kinds in listed.values()))
-        self.assertLess(len(listed), depth // 100)
+        # The walk opens each level relative to the one above, so the path
+        # length limit does not end it; one descriptor per level does, at
+        # the hard limit of open files.
+        import resource
+        hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+        reachable = [level for level in range(0, depth, 100) if level + 16 < hard]
+        self.assertEqual(sorted(listed), sorted(
+            os.fsencode("dd/" * level + "x.txt") for level in reachable))
+        self.assertTrue(all(kinds == ["Text"] for kinds in listed.values()))
+        self.assertGreater(max(len(path) for path in listed),
+                           os.pathconf(self.work, "PC_PATH_MAX"))
         self.rmtree_deep(self.work)
 
     def rmtree_deep(self, top):
@@ -304,6 +330,31 @@ class HostileWalk(HostileBase):
         self.assertIn(listed.get(b"nosearch/c.txt"), (None, ["Fehler"]))
         for d in ("closed", "nosearch"):
             os.chmod(os.path.join(self.work, d), 0o755)
+
+
+    def test_an_ancestor_that_may_not_be_searched(self):
+        setpriv = shutil.which("setpriv")
+        if os.geteuid() != 0 or not setpriv:
+            self.skipTest("needs root and setpriv to drop privileges")
+        for path in (self.root, os.path.dirname(self.exe)):
+            os.chmod(path, 0o777)
+        # The start lies below a directory the user may not pass through; it
+        # is reached only because the run is started there.
+        outer = os.path.join(self.work, "outer")
+        inner = os.path.join(outer, "inner")
+        self.write("outer/inner/a.txt", b"a")
+        self.write("outer/inner/sub/b.txt", "b\u00e4".encode())
+        for path in (inner, os.path.join(inner, "sub")):
+            os.chmod(path, 0o777)
+        os.chmod(outer, 0o700)
+        command = [setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", self.exe, "/V"]
+        completed = subprocess.run(command, cwd=inner, input=b"n", stdout=subprocess.PIPE,
+                                   timeout=LIMIT, env={"LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"})
+        os.chmod(outer, 0o755)
+        self.assertEqual(completed.returncode, 0)
+        prefix = os.fsencode(inner) + b"/"
+        self.assertEqual(self.log_lines()[:2], [b'Text: "' + prefix + b'a.txt"',
+                                                 b'UTF-8: "' + prefix + b'sub/b.txt"'])
 
 
 class HostileLogPath(HostileBase):
@@ -396,3 +447,69 @@ class ClosedStreams(HostileBase):
         self.assertEqual(completed.returncode, 0)
         self.assertEqual(snapshot(self.work), before)
         self.assertEqual(self.listed(), {b"a.txt": ["Text"], b"b.txt": ["UTF-8"]})
+
+
+class HostileFaults(HostileBase):
+    """The system fails a call, or the tree changes at the worst moment."""
+
+    def test_a_file_swapped_for_a_link_to_a_fifo_is_never_opened(self):
+        fifo = os.path.join(self.root, "fifo")
+        os.mkfifo(fifo)
+        self.write("a.txt", b"a")
+        # A writer waits until somebody opens the FIFO for reading.
+        opened = []
+        writer = threading.Thread(target=lambda: opened.append(os.open(fifo, os.O_WRONLY)))
+        writer.start()
+        result = self.run_with_faults("swap:a.txt:" + fifo, stdin=b"n", timeout=LIMIT)
+        time.sleep(0.2)
+        released = bool(opened)
+        if not released:
+            os.close(os.open(fifo, os.O_RDONLY | os.O_NONBLOCK))
+        writer.join()
+        for fd in opened:
+            os.close(fd)
+        self.assertEqual(result.returncode, 0)
+        self.assertFalse(released, "the FIFO was opened")
+        self.assertEqual(self.listed(), {b"a.txt": ["Fehler"]})
+
+    def test_a_directory_swapped_for_a_link_is_not_entered(self):
+        self.write("sub/x.txt", b"x")
+        self.write("elsewhere/y.txt", b"y", base=self.root)
+        result = self.run_with_faults("swap:sub:" + os.path.join(self.root, "elsewhere"),
+                                      ["/V"], stdin=b"n", timeout=LIMIT)
+        self.assertEqual(result.returncode, 0)
+        self.assertIn(b"Es wurden keine entsprechenden Dateien gefunden!", result.stdout)
+
+    def test_memory_that_runs_out_in_the_system_ends_the_run(self):
+        self.write("a.txt", b"a")
+        for faults, env in (("enomem:dir", None),
+                            ("enomem:newlocale:1", {"LC_ALL": "de_DE.ISO-8859-1"})):
+            with self.subTest(faults=faults):
+                result = self.run_with_faults(faults, ["/V"], stdin=b"n", env=env, timeout=LIMIT)
+                self.assertEqual(result.returncode, 0)
+                self.assertTrue(result.stdout.endswith(
+                    b"\r\nEOutOfMemory: Zu wenig Arbeitsspeicher\r\n"), result.stdout[-200:])
+                self.assertFalse(os.path.exists(self.default_log()))
+
+    def test_standard_output_that_takes_nothing_ends_the_run(self):
+        self.write("a.txt", b"a")
+        result = self.run_with_faults("write0", stdin=b"n", timeout=30)
+        self.assertEqual(result.returncode, 0)
+
+    def test_memory_that_runs_out_at_start_up_ends_the_run(self):
+        if SANITIZED:
+            self.skipTest("the sanitizer reserves more address space than the limit")
+        import resource
+        # 14 masks of 131,000 characters: converting them at start-up needs
+        # more than what is left under these limits.
+        args = ["%0131000d" % i for i in range(1, 15)]
+        for limit in (5800000, 6500000, 8000000):
+            with self.subTest(limit=limit):
+                completed = subprocess.run(
+                    [self.exe] + args, cwd=self.work, stdin=subprocess.DEVNULL,
+                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=LIMIT,
+                    env={"LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"},
+                    preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+                self.assertEqual(completed.returncode, 0, completed.stderr[-300:])
+                self.assertTrue(completed.stdout.endswith(
+                    b"\r\nEOutOfMemory: Zu wenig Arbeitsspeicher\r\n"), completed.stdout[-200:])

@@ -112,6 +112,8 @@ class Options(ZsTestCase):
         self.check_settings(["/E:" + target], "*.txt", target)
         self.check_settings(["/e:../out/r", "*.rtf"], "*.rtf", "../out/r.log")
         self.check_settings(["*.txt/E:" + target], "*.txt", target)
+        barred = os.path.join(self.root, "pa|b.log")
+        self.check_settings(["/E:" + barred], "*.txt", barred)
         # Only /E keeps its slashes: other switches still split.
         self.check_settings(["/F:tu/V"], "*.txt", self.program_path(self.default_log()),
                             "Text, Unicode", True)

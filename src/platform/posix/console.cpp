@@ -37,10 +37,10 @@ bool WriteAll(const char* bytes, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     const ssize_t n = write(STDOUT_FILENO, bytes + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    if (n < 0 && errno == EINTR) continue;
+    // Nothing written for bytes that were offered would be offered again
+    // for ever.
+    if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
   return true;

@@ -152,10 +152,12 @@ InputFile::~InputFile() { Close(); }
 
 namespace {
 
-// Opens a regular file for reading and takes its size with the same fstat
-// that checks its type; anything but a regular file is closed unread.
-SysError OpenRegularFile(const std::string& native, int& fd, std::int64_t& size) {
-  fd = open(native.c_str(), kReadFlags);
+// Opens a regular file for reading (relative to `dirFd`) and takes its size
+// with the same fstat that checks its type; anything but a regular file is
+// closed unread.
+SysError OpenRegularFile(int dirFd, const std::string& native, int extraFlags, int& fd,
+                         std::int64_t& size) {
+  fd = openat(dirFd, native.c_str(), kReadFlags | extraFlags);
   if (fd < 0) return MapErrno(errno);
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -180,17 +182,20 @@ SysError InputFile::Open(const std::u16string& path) {
   if (stat(native.c_str(), &st) != 0) return MapErrno(errno);
   if (!S_ISREG(st.st_mode)) return SysError::kAccessDenied;
   int fd = -1;
-  const SysError error = OpenRegularFile(native, fd, size_);
+  const SysError error = OpenRegularFile(AT_FDCWD, native, 0, fd, size_);
   if (error == SysError::kNone) handle_ = fd;
   return error;
 }
 
-SysError InputFile::OpenListed(const std::u16string& path) {
+SysError InputFile::OpenListed(const Directory& directory, const std::u16string& name) {
   Close();
   std::string native;
-  if (!NativePath(path, native)) return SysError::kInvalidName;
+  if (!NativePath(name, native)) return SysError::kInvalidName;
+  // No look first, but no link followed either: the entry was listed as a
+  // plain file, and a link that has taken its place since is the caller's
+  // to judge (ELOOP, kCantResolveFilename).
   int fd = -1;
-  const SysError error = OpenRegularFile(native, fd, size_);
+  const SysError error = OpenRegularFile(directory.state().fd, native, O_NOFOLLOW, fd, size_);
   if (error == SysError::kNone) handle_ = fd;
   return error;
 }
@@ -219,15 +224,6 @@ void InputFile::Close() {
     close(static_cast<int>(handle_));
     handle_ = kClosed;
   }
-}
-
-std::optional<DirectoryId> IdentifyDirectory(const std::u16string& path) {
-  std::string native;
-  if (!NativePath(path, native)) return std::nullopt;
-  struct stat st;
-  if (stat(native.c_str(), &st) != 0) return std::nullopt;
-  return DirectoryId{static_cast<std::uint64_t>(st.st_dev),
-                     static_cast<std::uint64_t>(st.st_ino)};
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -15,4 +16,26 @@ bool NativePath(const std::u16string& path, std::string& native);
 // errno as one of our error values.
 SysError MapErrno(int error);
 
+// One entry of a directory listing.
+struct ListedEntry {
+  std::u16string upper;  // sort and match key
+  DirEntry entry;
+};
+
 }  // namespace platform::posix
+
+namespace platform {
+
+// An open directory of a walk (directory.cpp).
+struct Directory::State {
+  std::u16string path;  // ends with "/"
+  int fd = -1;
+  DirectoryId id;
+  bool listed = false;    // read already
+  bool readable = false;  // and not refused
+  std::vector<posix::ListedEntry> entries;  // released once the walk goes below
+
+  ~State();
+};
+
+}  // namespace platform

@@ -10,10 +10,12 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <mutex>
+#include <new>
 
 #include "common/lossless_utf8.h"
 #include "platform/platform.h"
@@ -49,12 +51,16 @@ const LocaleInfo& Locale() {
     // taken as an object of its own: loading every category of the user's
     // locale into the process would cost a start-up time of its own.
     li.ctype = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+    // A locale that is not there counts as C; one that memory cannot hold
+    // must not turn the run into a UTF-8 run.
+    if (!li.ctype && errno == ENOMEM) throw std::bad_alloc();
     const char* codeset = li.ctype ? nl_langinfo_l(CODESET, li.ctype) : "ANSI_X3.4-1968";
     const bool plainC = std::strcmp(codeset, "ANSI_X3.4-1968") == 0;
     if (plainC || std::strcmp(codeset, "UTF-8") == 0) {
       if (plainC) {
         if (li.ctype) freelocale(li.ctype);
         li.ctype = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+        if (!li.ctype && errno == ENOMEM) throw std::bad_alloc();
       }
       return li;
     }

@@ -6,10 +6,49 @@
 
 namespace platform {
 
-struct DirectoryCache::State {};
+struct Directory::State {
+  std::u16string path;  // ends with "\\"
+};
 
-DirectoryCache::DirectoryCache() : state_(std::make_unique<State>()) {}
-DirectoryCache::~DirectoryCache() = default;
+Directory::Directory(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Directory::~Directory() = default;
+
+namespace {
+
+std::shared_ptr<Directory> DirectoryAt(std::u16string path) {
+  if (path.empty() || path.back() != u'\\') path.push_back(u'\\');
+  auto state = std::make_unique<Directory::State>();
+  state->path = std::move(path);
+  return std::make_shared<Directory>(std::move(state));
+}
+
+}  // namespace
+
+// Nothing is opened: every search names the directory by its path.
+std::shared_ptr<Directory> Directory::Open(const std::u16string& path) { return DirectoryAt(path); }
+
+std::shared_ptr<Directory> Directory::OpenCurrent() { return DirectoryAt(CurrentDirectory()); }
+
+std::shared_ptr<Directory> Directory::OpenSubdirectory(const DirEntry& entry) const {
+  return DirectoryAt(state_->path + entry.name);
+}
+
+const std::u16string& Directory::Path() const { return state_->path; }
+
+std::optional<DirectoryId> Directory::Identity() const { return std::nullopt; }
+
+std::vector<DirEntry> Directory::TakeSubdirectories() {
+  std::vector<DirEntry> subdirectories;
+  DirectorySearch search;
+  if (!search.Start(*this, u"*.*")) return subdirectories;
+  DirEntry entry;
+  while (search.Next(entry)) {
+    if (!(entry.attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    if (entry.name == u"." || entry.name == u"..") continue;
+    subdirectories.push_back(std::move(entry));
+  }
+  return subdirectories;
+}
 
 struct DirectorySearch::State {
   HANDLE handle = INVALID_HANDLE_VALUE;
@@ -20,10 +59,9 @@ struct DirectorySearch::State {
 DirectorySearch::DirectorySearch() = default;
 DirectorySearch::~DirectorySearch() { Close(); }
 
-bool DirectorySearch::Start(const std::u16string& directory, const std::u16string& mask,
-                            DirectoryCache&) {
+bool DirectorySearch::Start(Directory& directory, const std::u16string& mask) {
   Close();
-  const std::u16string pattern = directory + mask;
+  const std::u16string pattern = directory.Path() + mask;
   auto state = std::make_unique<State>();
   state->handle = FindFirstFileExW(win32::Wide(pattern), FindExInfoBasic, &state->pending,
                                    FindExSearchNameMatch, nullptr,

@@ -75,7 +75,9 @@ SysError InputFile::Open(const std::u16string& path) {
   return SysError::kNone;
 }
 
-SysError InputFile::OpenListed(const std::u16string& path) { return Open(path); }
+SysError InputFile::OpenListed(const Directory& directory, const std::u16string& name) {
+  return Open(directory.Path() + name);
+}
 
 bool InputFile::Size(std::int64_t& size) {
   if (handle_ == kClosed) return false;
@@ -103,10 +105,6 @@ void InputFile::Close() {
     CloseHandle(reinterpret_cast<HANDLE>(handle_));
     handle_ = kClosed;
   }
-}
-
-std::optional<DirectoryId> IdentifyDirectory(const std::u16string&) {
-  return std::nullopt;
 }
 
 }  // namespace platform

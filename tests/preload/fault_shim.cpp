@@ -1,0 +1,166 @@
+// A library preloaded into zscheck by the end-to-end tests, to make chosen
+// calls of the C library fail or to change the tree at a chosen moment.
+// ZSCHECK_FAULTS holds the faults, separated by ";":
+//
+//   enomem:NAME[:N]       NAME fails with ENOMEM, the first N times (every
+//                         time without N): "dir" for opendir and fdopendir,
+//                         "newlocale"
+//   swap:ENTRY:TARGET     just before ENTRY (the last name of a path) is
+//                         first opened or looked at, it is renamed to
+//                         ENTRY.moved and a symbolic link to TARGET takes its
+//                         place
+//   write0                a write to standard output writes nothing and
+//                         reports 0 bytes
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <locale.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <string>
+
+namespace {
+
+std::string Fault(const char* kind) {
+  const char* faults = getenv("ZSCHECK_FAULTS");
+  if (faults == nullptr) return std::string();
+  const std::string all = faults;
+  const std::string prefix = std::string(kind) + ":";
+  std::size_t at = 0;
+  while (at <= all.size()) {
+    std::size_t end = all.find(';', at);
+    if (end == std::string::npos) end = all.size();
+    const std::string one = all.substr(at, end - at);
+    if (one == kind) return "*";
+    if (one.compare(0, prefix.size(), prefix) == 0) return one.substr(prefix.size());
+    at = end + 1;
+  }
+  return std::string();
+}
+
+// True when this call of NAME is to fail with ENOMEM.
+bool OutOfMemory(const char* name, int& calls) {
+  const std::string spec = Fault("enomem");
+  if (spec.empty()) return false;
+  const std::string who = spec.substr(0, spec.find(':'));
+  if (who != name) return false;
+  ++calls;
+  const std::size_t colon = spec.find(':');
+  if (colon != std::string::npos && calls > atoi(spec.c_str() + colon + 1)) return false;
+  errno = ENOMEM;
+  return true;
+}
+
+void SwapBeforeOpen(int dirFd, const char* path) {
+  static bool done = false;
+  if (done) return;
+  const std::string spec = Fault("swap");
+  const std::size_t colon = spec.find(':');
+  if (colon == std::string::npos) return;
+  const std::string entry = spec.substr(0, colon);
+  std::string name = path;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  const std::string where = name;
+  const std::size_t slash = name.rfind('/');
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  if (entry != name) return;
+  done = true;
+  const int saved = errno;
+  const std::string moved = where + ".moved";
+  renameat(dirFd, where.c_str(), dirFd, moved.c_str());
+  symlinkat(spec.c_str() + colon + 1, dirFd, where.c_str());
+  errno = saved;
+}
+
+template <typename F>
+F Next(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+int OpenAt(int dirFd, const char* path, int flags, va_list args) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) mode = static_cast<mode_t>(va_arg(args, int));
+  SwapBeforeOpen(dirFd, path);
+  using OpenAtFn = int (*)(int, const char*, int, ...);
+  static OpenAtFn next = Next<OpenAtFn>("openat");
+  return next(dirFd, path, flags, mode);
+}
+
+}  // namespace
+
+extern "C" {
+
+int openat(int dirFd, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const int fd = OpenAt(dirFd, path, flags, args);
+  va_end(args);
+  return fd;
+}
+
+int openat64(int dirFd, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const int fd = OpenAt(dirFd, path, flags, args);
+  va_end(args);
+  return fd;
+}
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const int fd = OpenAt(AT_FDCWD, path, flags, args);
+  va_end(args);
+  return fd;
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  const int fd = OpenAt(AT_FDCWD, path, flags, args);
+  va_end(args);
+  return fd;
+}
+
+int stat(const char* path, struct stat* st) {
+  SwapBeforeOpen(AT_FDCWD, path);
+  static auto next = Next<int (*)(const char*, struct stat*)>("stat");
+  return next(path, st);
+}
+
+DIR* opendir(const char* path) {
+  static int calls = 0;
+  SwapBeforeOpen(AT_FDCWD, path);
+  if (OutOfMemory("dir", calls)) return nullptr;
+  static auto next = Next<DIR* (*)(const char*)>("opendir");
+  return next(path);
+}
+
+DIR* fdopendir(int fd) {
+  static int calls = 0;
+  if (OutOfMemory("dir", calls)) return nullptr;
+  static auto next = Next<DIR* (*)(int)>("fdopendir");
+  return next(fd);
+}
+
+locale_t newlocale(int mask, const char* name, locale_t base) {
+  static int calls = 0;
+  if (OutOfMemory("newlocale", calls)) return static_cast<locale_t>(0);
+  static auto next = Next<locale_t (*)(int, const char*, locale_t)>("newlocale");
+  return next(mask, name, base);
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+  if (fd == STDOUT_FILENO && !Fault("write0").empty()) return 0;
+  static auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  return next(fd, data, size);
+}
+
+}  // extern "C"
