@@ -126,6 +126,19 @@ SysError ProbeOpenDirectory(const std::u16string& path);
 enum class EntryLookup { kNotFound, kDirectory, kFile };
 EntryLookup LookUpEntry(const std::u16string& path);
 
+// The form of a path under which the file system sees its last name exactly
+// as it is. On Windows: the "\\?\" form ("\\?\UNC\" for a share) of its
+// full path, its directory part made full and normalised as the plain path
+// would be, its last name unchanged, so that "NUL.txt" names the file of
+// that name and not the device, and a trailing "\" of a directory is
+// dropped except at a root. A path already in "\\?\" or "\\.\" form is
+// kept. POSIX names always reach the system as they are.
+#if defined(_WIN32)
+std::u16string LiteralPath(const std::u16string& path);
+#else
+inline std::u16string LiteralPath(const std::u16string& path) { return path; }
+#endif
+
 // The absolute form of a path, relative to the current directory, with "."
 // and ".." segments resolved and no link followed (GetFullPathNameW). `error`
 // is what the system reported while forming it (0 when nothing).
@@ -136,8 +149,9 @@ struct FullPathResult {
 FullPathResult FullPath(const std::u16string& path);
 
 // A file opened for reading, sharing with other readers and refusing writers
-// where the system can (Windows). On POSIX only regular files open; a FIFO,
-// socket or device fails with kAccessDenied and is never read.
+// where the system can (Windows). Only files on disk open: a device, the
+// console, a pipe, a FIFO or a socket fails with kAccessDenied and is never
+// read.
 class InputFile {
  public:
   InputFile() = default;
@@ -147,9 +161,9 @@ class InputFile {
 
   SysError Open(const std::u16string& path);
   // Opens a path that a directory listing has just reported as a plain file
-  // (not a link, directory or device), without looking at it first. On POSIX
-  // the type is still checked once it is open, and anything but a regular
-  // file is refused unread.
+  // (not a link, directory or device), without looking at it first, under
+  // its LiteralPath. The type is still checked once it is open, and anything
+  // but a file on disk is refused unread.
   SysError OpenListed(const std::u16string& path);
   // Size in bytes, taken once after opening; false when the system fails.
   bool Size(std::int64_t& size);
@@ -166,7 +180,9 @@ class InputFile {
 
 // Creates the file anew, replacing an existing one, and writes all bytes
 // (CreateFileW with GENERIC_READ | GENERIC_WRITE, no sharing, CREATE_ALWAYS,
-// FILE_ATTRIBUTE_NORMAL). kNone only when every byte reached the file.
+// FILE_ATTRIBUTE_NORMAL). kNone only when every byte reached the file. A
+// path that opens anything but a file on disk (on Windows "NUL.log", say,
+// which is the device) is refused with kAccessDenied; nothing is written.
 //
 // On POSIX, each way in which Windows could not replace the file either is
 // refused before anything is written: an existing entry that is not a
@@ -235,10 +251,11 @@ class DirectorySearch {
   std::unique_ptr<State> state_;
 };
 
-// The identity of a directory (device and inode on POSIX), used to notice a
-// walk that has come back to one of its own ancestors through a link. Empty
-// where the system offers none cheaply (Windows, where the path length limit
-// ends such a walk instead).
+// The identity of a directory, links followed, used to notice a walk that
+// has come back to one of its own ancestors through a link: device and inode
+// on POSIX; on Windows the volume serial number and the file index
+// (GetFileInformationByHandle on a handle opened with
+// FILE_FLAG_BACKUP_SEMANTICS). Empty when the system cannot tell.
 struct DirectoryId {
   std::uint64_t device = 0;
   std::uint64_t node = 0;
