@@ -10,8 +10,9 @@
 // collected stands. Entries that cannot be listed are passed over silently;
 // files that cannot be read are results (ckError), not failures. The result
 // log itself is never examined. A directory that is one of its own ancestors
-// (reached again through a link) is not entered a second time, where the
-// system can tell (POSIX).
+// (reached again through a link) is not entered a second time. A mask with a
+// folder part ("sub\*.txt", Windows only) searches that folder below each
+// directory searched, and its files are named with it.
 //
 // Neither routine writes to the console.
 #pragma once
@@ -30,5 +31,7 @@ void ScanTree(const std::u16string& dir);
 std::vector<std::u16string> SplitMasks(const std::u16string& inputMasks);
 
 // The result line for a file: display name, ": " and the path in quotes,
-// with every control character of the path (below U+0020) shown as "?".
+// with every control character of the path (below U+0020) shown as "?"; on
+// POSIX also DEL, C1, the line and paragraph separators and the
+// bidirectional embeddings, overrides and isolates.
 std::u16string ResultLine(TCharsetKind kind, const std::u16string& path);

@@ -1,7 +1,7 @@
 """What only the Windows build meets (run under wine): file names that
-Windows takes for devices and directory links back to an ancestor. The
-fixtures are made from the Linux side, as files written there or unpacked
-from an archive are."""
+Windows takes for devices, directory links back to an ancestor, and masks
+that name a folder. The fixtures are made from the Linux side, as files
+written there or unpacked from an archive are."""
 import os
 
 from harness import ZsTestCase
@@ -66,4 +66,24 @@ class DirectoryLinks(WindowsOnly):
             self.line("Text", os.path.join("d", "f.txt")),
             self.line("Text", os.path.join("e", "g.txt")),
             self.line("Text", os.path.join("e", "to-d", "f.txt")),
+        ]))
+
+
+class FolderMasks(WindowsOnly):
+    def test_found_names_are_joined_to_the_folder_of_their_mask(self):
+        # Joined to the current folder instead, "sub\*.txt" listed the
+        # current folder's a.txt in place of sub\a.txt, and only.txt as
+        # missing.
+        base = os.path.join(self.work, "sd")
+        self.write(os.path.join("sd", "a.txt"), b"plain")
+        self.write(os.path.join("sd", "sub", "a.txt"), "grün".encode("utf-8"))
+        self.write(os.path.join("sd", "sub", "only.txt"), b"x")
+        self.write(os.path.join("docs", "d.txt"), b"\xef\xbb\xbfd")
+        result = self.run_program(["sub\\*.txt", "..\\docs\\*.txt"], cwd=base, stdin=b"n",
+                                  timeout=LIMIT)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(self.logged(), sorted([
+            self.line("UTF-8", os.path.join("sd", "sub", "a.txt")),
+            self.line("Text", os.path.join("sd", "sub", "only.txt")),
+            'UTF-8-BOM: "%s\\..\\docs\\d.txt"' % self.program_path(base),
         ]))
