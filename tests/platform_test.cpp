@@ -1,6 +1,6 @@
 // File operations of the platform layer that the logic above relies on to be
-// safe: the literal form of a path, directory identities, and refusing what
-// is no file on disk.
+// safe: the literal form of a path, directory identities, refusing what is
+// no file on disk, and the write loop.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -90,4 +90,54 @@ TEST(InputFile, DeviceNamesAreFilesWhenListedAndDevicesAreRefused) {
   EXPECT_NE(device.Open(dir / u"NUL.txt"), platform::SysError::kNone);  // the plain path: the device
   EXPECT_FALSE(device.IsOpen());
   EXPECT_NE(platform::WriteNewFile(dir / u"NUL.log", "x"), platform::SysError::kNone);
+}
+
+TEST(WriteInFull, ShortCountsOfFilesAndConsoles) {
+  // A scripted write call: takes at most `take` bytes and reports `report`
+  // of them (a console in code page 65001 reports characters, not bytes).
+  struct Script {
+    std::size_t take;
+    std::size_t (*report)(std::string_view taken);
+  };
+  const auto bytesTaken = [](std::string_view taken) { return taken.size(); };
+  const auto charactersTaken = [](std::string_view taken) {
+    std::size_t n = 0;
+    for (unsigned char c : taken) n += (c & 0xC0) != 0x80;
+    return n;
+  };
+  const std::string text = "Pr\xC3\xBC" "fe Dateien...";  // one character of two bytes
+  struct Row {
+    const char* name;
+    platform::WrittenCount counted;
+    Script script;
+    std::string sent;
+  } rows[] = {
+      {"file takes all", platform::WrittenCount::kBytes, {1000, bytesTaken}, text},
+      {"pipe takes 4 at a time", platform::WrittenCount::kBytes, {4, bytesTaken}, text},
+      {"console counts characters", platform::WrittenCount::kNotBytes,
+       {1000, charactersTaken}, text},
+      // What the console's count did when it was taken for bytes.
+      {"a character count taken as bytes repeats the end", platform::WrittenCount::kBytes,
+       {1000, charactersTaken}, text + "."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string sent;
+    const bool ok = platform::WriteInFull(
+        text, row.counted, [&](const char* p, std::size_t n, std::size_t& written) {
+          const std::string_view taken(p, std::min(n, row.script.take));
+          sent.append(taken);
+          written = row.script.report(taken);
+          return true;
+        });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(sent, row.sent);
+  }
+  // Failures: a failing call, and a file that takes nothing more.
+  const auto fails = [](const char*, std::size_t, std::size_t& w) { w = 0; return false; };
+  const auto takesNothing = [](const char*, std::size_t, std::size_t& w) { w = 0; return true; };
+  EXPECT_FALSE(platform::WriteInFull(text, platform::WrittenCount::kBytes, fails));
+  EXPECT_FALSE(platform::WriteInFull(text, platform::WrittenCount::kNotBytes, fails));
+  EXPECT_FALSE(platform::WriteInFull(text, platform::WrittenCount::kBytes, takesNothing));
+  EXPECT_TRUE(platform::WriteInFull("", platform::WrittenCount::kBytes, fails));
 }
