@@ -1,13 +1,14 @@
-"""The console on a real terminal (a pseudo-terminal, POSIX only) and with
-redirected standard streams (both targets). Key reading and the choice
-prompt are driven through the console test program (console_probe), since a
-run of zscheck reaches them only in some cases.
+"""The console on a real terminal (a pseudo-terminal) and with redirected
+standard streams (both targets). Key reading and the choice prompt are
+driven through the console test program (console_probe), since a run of
+zscheck reaches them only in some cases.
 
 In a terminal: the texts arrive in the locale's codeset, Esc stops a scan
 while a cursor key does not, and the terminal's settings are the same after
-the program as before, however it ends. Redirected: bytes in the locale's
-codeset (the ANSI code page on Windows) with CR LF, no BEL, and no wait on a
-standard input that has nothing to give.
+the program as before, however it ends. The Windows build runs there under
+wine, which makes the terminal a Win32 console. Redirected: bytes in the
+locale's codeset (the ANSI code page on Windows) with CR LF, no BEL, and no
+wait on a standard input that has nothing to give.
 """
 import codecs
 import fcntl
@@ -438,6 +439,78 @@ class TerminalRun(ZsTestCase):
         self.assertEqual(terminal.finish(), 0)
         self.assertIn(b"\a", terminal.output)
         self.assertEqual(terminal.stty(), terminal.before)
+
+
+@unittest.skipUnless(WINE, "the Windows build in a terminal runs under wine")
+class WineTerminalRun(ZsTestCase):
+    """The Windows build in a pseudo-terminal, which wine turns into a Win32
+    console: ReadConsoleInputW gets key records from it while a read waits.
+    Wine draws the screen with escape sequences of its own, so the texts are
+    looked for without them. Never J or Enter here: the answer J would start
+    a real editor.
+
+    Esc during the scan is not tested here: wine hands the program no key
+    while no read waits, so the poll between entries never sees one."""
+
+    def start(self, *args, rows=24):
+        command = [shutil.which("wine") or "wine", self.exe] + list(args)
+        terminal = Terminal(command, self.work, rows=rows, env={"TERM": "xterm"})
+        self.addCleanup(terminal.close)
+        return terminal
+
+    @staticmethod
+    def wait_for_the_read(terminal):
+        """Waits until wine reads the terminal: it switches the echo off
+        when the first read starts. A key sent before would be echoed and
+        held for a whole line by the terminal."""
+        terminal._wait_for(lambda: not terminal.lflags() & termios.ECHO, "the first read")
+
+    @staticmethod
+    def visible(output):
+        """What stays on the screen, without wine's cursor moves and erases."""
+        return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|\x08|\r", b"", output).decode("utf-8", "replace")
+
+    def test_help_pauses_where_the_window_is_full(self):
+        prompt = "Taste drücken zum Fortsetzen...".encode("utf-8")
+        terminal = self.start("/?", rows=20)
+        terminal.expect(prompt)
+        self.wait_for_the_read(terminal)
+        time.sleep(0.5)
+        terminal._pump(0.1)
+        self.assertNotIn(b"Zeigt diese Hilfe.", terminal.output)
+        self.assertIsNone(terminal.proc.poll())  # waiting for the key
+        terminal.send(b"x")
+        self.assertEqual(terminal.finish(), 0)
+        text = self.visible(terminal.output)
+        self.assertEqual(text.count("Taste drücken zum Fortsetzen..."), 1)
+        after = text.split("Taste drücken zum Fortsetzen...")[1]
+        self.assertTrue(after.lstrip("\n").startswith("/? oder /H  =  Zeigt diese Hilfe."), after)
+
+    def test_question_takes_n_ignores_other_keys_and_ends_on_esc(self):
+        self.write("a.txt", b"x")
+        terminal = self.start()
+        terminal.expect(b"(J/N)?")
+
+        def shown_after_question():
+            terminal._pump(0.5)
+            return self.visible(terminal.output).rsplit("(J/N)?", 1)[1]
+
+        terminal._wait_for(lambda: shown_after_question() == "J", "the shown J")
+        self.wait_for_the_read(terminal)
+        # A cursor key and a key that is no choice change nothing.
+        terminal.send(b"\x1b[A")
+        terminal.send(b"x")
+        self.assertEqual(shown_after_question(), "J")
+        self.assertIsNone(terminal.proc.poll())
+        terminal.send(b"n")
+        terminal._wait_for(lambda: shown_after_question() == "JN", "the N")
+        # Wine's terminal reader holds an ESC that ends what it read as the
+        # start of a key sequence; a second ESC behind it hands the first on
+        # as a key press with the character U+001B.
+        terminal.send(b"\x1b\x1b")
+        self.assertEqual(terminal.finish(), 0)
+        self.assertTrue(shown_after_question().startswith("JN\n"))  # the line ended
+        self.assertTrue(os.path.exists(self.default_log()))
 
 
 class RedirectedRun(ZsTestCase):
