@@ -4,7 +4,9 @@
 // so NoWindow and the window size follow the fake's screen.
 #pragma once
 
+#include <algorithm>
 #include <deque>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +29,16 @@ class FakeConsole : public platform::ConsoleDevice {
   // False: the console has a window but cannot tell the cursor (a terminal
   // that does not answer the position request).
   bool cursorAnswers = true;
+
+  // What a character written into the last column does: nothing (the line
+  // is endless), keep the cursor there with the wrap pending until the next
+  // character (a terminal), or move the cursor to the next line at once
+  // (the Windows console).
+  enum class Wrap { kEndless, kPending, kImmediate };
+  Wrap wrap = Wrap::kEndless;
+  bool wrapPending = false;
+  // Every character written, by its 0-based cell (column, row).
+  std::map<std::pair<int, int>, char16_t> cells;
 
   // A window of the given size whose cursor starts at (0, 0).
   void SetWindow(std::int16_t width, std::int16_t height) {
@@ -82,6 +94,7 @@ class FakeConsole : public platform::ConsoleDevice {
     if (x < 0 || y < 0) return false;
     screen.cursorX = x;
     screen.cursorY = y;
+    wrapPending = false;
     return true;
   }
   std::uint32_t PendingInputCount() override {
@@ -95,13 +108,28 @@ class FakeConsole : public platform::ConsoleDevice {
   }
   void Write(std::u16string_view text) override {
     output.append(text);
-    // Keep the cursor column in step with what was written on the last line.
+    // Keep the cursor in step with what was written.
+    const int width = screen.right - screen.left + 1;
     for (char16_t c : text) {
-      if (c == u'\n') {
+      if (c == u'\n' || c == u'\r' || c == u'\b') {
+        if (c == u'\n') ++screen.cursorY;
+        screen.cursorX = c == u'\b' ? std::max(screen.cursorX - 1, 0) : 0;
+        wrapPending = false;
+        continue;
+      }
+      if (wrapPending) {
         screen.cursorX = 0;
         ++screen.cursorY;
-      } else if (c != u'\r') {
+        wrapPending = false;
+      }
+      cells[{screen.cursorX, screen.cursorY}] = c;
+      if (wrap == Wrap::kEndless || screen.cursorX + 1 < width) {
         ++screen.cursorX;
+      } else if (wrap == Wrap::kPending) {
+        wrapPending = true;
+      } else {
+        screen.cursorX = 0;
+        ++screen.cursorY;
       }
     }
   }

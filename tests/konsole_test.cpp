@@ -136,19 +136,66 @@ TEST(Konsole, AskChoiceWithoutWindowWritesAfterThePrevious) {
 }
 
 TEST(Konsole, AskChoiceWhenTheCursorCannotBeTold) {
-  // A window, but no answer to the cursor request: positions are 0 and the
-  // choices follow each other, as without a window.
+  // A window, but no answer to the cursor request (a dumb terminal): each
+  // choice is stepped back onto by a backspace, so the next one covers it
+  // instead of standing beside it ("JN").
   FakeConsole fake;
   fake.SetWindow(80, 25);
   fake.cursorAnswers = false;
+  fake.screen.cursorX = 10;
   fake.Type(u"n\r");
   FakeConsoleScope scope(fake);
   EXPECT_FALSE(NoWindow);
   EXPECT_EQ(CursorX(), 0);
   EXPECT_EQ(CursorY(), 0);
   EXPECT_EQ(AskChoice(u"jn", u'j', u'\x1B'), u'N');
-  EXPECT_EQ(fake.output, u"JN");
-  for (const auto& move : fake.cursorMoves) EXPECT_EQ(move, std::make_pair(-1, -1));
+  EXPECT_EQ(fake.output, u"J\bN\b");
+  EXPECT_TRUE(fake.cursorMoves.empty());
+  EXPECT_EQ(fake.cells, (std::map<std::pair<int, int>, char16_t>{{{10, 0}, u'N'}}));
+}
+
+TEST(Konsole, AskChoiceCoversItsChoiceWhereverTheLineEnds) {
+  // The prompt ends at various columns of an 80-column window whose cursor
+  // wraps as a terminal (pending) or the Windows console (at once) does.
+  // Whatever the cell the default J landed in, the N covers it, no stale J
+  // stays anywhere, and the cursor rests on the N.
+  using Wrap = FakeConsole::Wrap;
+  struct Row {
+    const char* name;
+    Wrap wrap;
+    int promptLength;  // characters of the prompt on its row
+    std::pair<int, int> cell;  // where the choice shows, 0-based
+  } rows[] = {
+      {"terminal, two columns left", Wrap::kPending, 78, {78, 3}},
+      {"terminal, one column left", Wrap::kPending, 79, {79, 3}},
+      {"terminal, line full", Wrap::kPending, 80, {0, 4}},
+      {"console, one column left", Wrap::kImmediate, 79, {79, 3}},
+      {"console, line full", Wrap::kImmediate, 80, {0, 4}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeConsole fake;
+    fake.SetWindow(80, 25);
+    fake.wrap = row.wrap;
+    fake.screen.cursorY = 3;
+    fake.Type(u"n\x1B");
+    FakeConsoleScope scope(fake);
+    ConsoleWrite(std::u16string(static_cast<std::size_t>(row.promptLength), u'.'));
+    EXPECT_EQ(AskChoice(u"jn", u'j', u'\x1B'), u'\x1B');
+    int prompt = 0, shown = 0;
+    for (const auto& [cell, c] : fake.cells) {
+      if (c == u'.') {
+        ++prompt;
+        continue;
+      }
+      ++shown;
+      EXPECT_EQ(cell, row.cell);
+      EXPECT_EQ(c, u'N');
+    }
+    EXPECT_EQ(prompt, row.promptLength);  // no choice drawn over the prompt
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(std::make_pair(int{fake.screen.cursorX}, int{fake.screen.cursorY}), row.cell);
+  }
 }
 
 TEST(Konsole, BannerLines) {

@@ -130,6 +130,38 @@ TEST_F(ScanTest, TreeIsWalkedDepthFirstPreOrder) {
   EXPECT_EQ(RunSettings.FilesChecked, 5);
 }
 
+TEST_F(ScanTest, MaskWithAFolderNamesTheFilesInThatFolder) {
+  // Names found in "sub" belong to "sub", not to the directory searched,
+  // where a file of the same name would otherwise be classified in their
+  // place (or reported missing); with the walk, the folder part applies
+  // below every directory.
+  const std::u16string d(1, platform::kPathDelimiter);
+  ASSERT_TRUE(dir_.Write(u"a.txt", "plain"));
+  ASSERT_TRUE(dir_.Mkdir(u"sub"));
+  ASSERT_TRUE(dir_.Write(u"sub" + d + u"a.txt", BYTES("\xC3\xA4")));
+  ASSERT_TRUE(dir_.Write(u"sub" + d + u"only.txt", "x"));
+  ASSERT_TRUE(dir_.Mkdir(u"docs"));
+  ASSERT_TRUE(dir_.Write(u"docs" + d + u"d.txt", BYTES("\xFF\xFE")));
+  ASSERT_TRUE(dir_.Mkdir(u"docs" + d + u"sub"));
+  ASSERT_TRUE(dir_.Write(u"docs" + d + u"sub" + d + u"deep.txt", BYTES("\xEF\xBB\xBF")));
+  RunSettings.InputMasks = u"sub" + d + u"*.txt";
+  ScanDirectory(dir_.path());
+  ExpectGroups({{Line(ckUtf8, u"sub/a.txt"), Line(ckText, u"sub/only.txt")}});
+
+  // A folder above, through "..".
+  RunSettings.ResultLines->clear();
+  RunSettings.InputMasks = u".." + d + u"docs" + d + u"*.txt";
+  ScanDirectory(dir_ / u"sub" + d);
+  ExpectGroups({{Line(ckUnicode, u"sub/../docs/d.txt")}});
+
+  RunSettings.ResultLines->clear();
+  RunSettings.InputMasks = u"sub" + d + u"*.txt";
+  RunSettings.Recurse = true;
+  ScanTree(dir_.path());
+  ExpectGroups({{Line(ckUtf8, u"sub/a.txt"), Line(ckText, u"sub/only.txt")},
+                {Line(ckUtf8Bom, u"docs/sub/deep.txt")}});
+}
+
 TEST_F(ScanTest, ResultLogIsNeverExamined) {
   ASSERT_TRUE(dir_.Write(u"result.log", "old"));
   ASSERT_TRUE(dir_.Write(u"other.log", "x"));

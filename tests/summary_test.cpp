@@ -40,6 +40,13 @@ TEST(ResultLine, ControlCharactersOfAPathBecomeQuestionMarks) {
   EXPECT_EQ(ResultLine(ckUtf8, wide),
             u"UTF-8: \"" + (platform::kWin32PathRules ? wide : u"x???1m??|\xA0\xDCA0\xDC7Fy") +
                 u"\"");
+  // Likewise the line and paragraph separators, which break a line in an
+  // editor, and the bidirectional embeddings, overrides and isolates, which
+  // make a line read otherwise than its bytes; their neighbours stay.
+  const std::u16string turning = u"a\x2028\x2029\x202A\x202C\x202E\x2066\x2068\x2069" u"b";
+  const std::u16string near = u"\x2027\x202F\x2065\x206A\x200E\x20AC";
+  EXPECT_EQ(U8(ResultLine(ckUtf8, turning + near)),
+            U8(u"UTF-8: \"" + (platform::kWin32PathRules ? turning : u"a????????b") + near + u"\""));
 }
 
 namespace {

@@ -120,14 +120,67 @@ bool EscapePressed() {
   return result;
 }
 
+namespace {
+
+// The cursor position, 1-based, asked of the console once for both values
+// (a terminal answers each request by a round trip). False when there is no
+// window or the console cannot tell.
+bool CursorPosition(int& x, int& y) {
+  std::int16_t x0 = -1, y0 = -1;
+  if (NoWindow || !Console().CursorPosition(x0, y0)) return false;
+  x = x0 + 1;
+  y = y0 + 1;
+  return true;
+}
+
+// Where the one character just written at the cursor position (x, y) is
+// shown, told by where the cursor stands now (x2, y2). Normally one column
+// to its left. A character in the last column leaves the cursor either in
+// place (a terminal keeps the wrap pending) or at the start of the next
+// line (the Windows console). And where the cursor stood at the end of a
+// full line with the wrap pending, which reports as the last column too,
+// the character went to the start of the next line.
+void FindWrittenCharacter(int x, int y, int x2, int y2, int& atX, int& atY) {
+  if (x2 == x && y2 == y) {
+    atX = x;
+    atY = y;
+  } else if (x2 == 1 && y2 > 1) {
+    atX = x;
+    atY = y2 - 1;
+  } else {
+    atX = x2 - 1;
+    atY = y2;
+  }
+}
+
+}  // namespace
+
 char16_t AskChoice(const std::u16string& Allowed, char16_t DefaultChoice, char16_t EscChoice) {
   const std::u16string allowed = platform::UpperCase(Allowed);
   char16_t current = UpperChar(DefaultChoice);
   const char16_t esc = UpperChar(EscChoice);
-  const int x = CursorX();
-  const int y = CursorY();
+  int x = 0, y = 0;
+  const bool placed = CursorPosition(x, y);
   ConsoleWrite(std::u16string(1, current));
-  GotoXY(x, y);
+  if (placed) {
+    // The choice is looked for where it was drawn, so that the cursor rests
+    // on it and each new choice covers the old one, also when the question
+    // fills its line to the last column.
+    int x2 = 0, y2 = 0;
+    if (CursorPosition(x2, y2)) FindWrittenCharacter(x, y, x2, y2, x, y);
+  }
+  // Back onto the shown choice: by position, or where none is known on a
+  // screen (a terminal that does not report its cursor) by a backspace.
+  // Output without a window gets each choice after the previous one.
+  const bool backspace = !placed && !NoWindow;
+  const auto stepBack = [&] {
+    if (placed) {
+      GotoXY(x, y);
+    } else if (backspace) {
+      ConsoleWrite(u"\b");
+    }
+  };
+  stepBack();
   for (;;) {
     const char16_t key = UpperChar(ReadKeyChar());
     if (key == kEnter) {
@@ -137,7 +190,7 @@ char16_t AskChoice(const std::u16string& Allowed, char16_t DefaultChoice, char16
     } else if (allowed.find(key) != std::u16string::npos) {
       current = key;
       ConsoleWrite(std::u16string(1, key));
-      GotoXY(x, y);
+      stepBack();
     }
   }
 }

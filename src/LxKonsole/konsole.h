@@ -66,7 +66,11 @@ bool EscapePressed();
 
 // The one-key choice prompt: shows DefaultChoice (upper-cased) at the cursor,
 // lets the user change it with the keys of Allowed, and returns the choice
-// in upper case on Enter, or EscChoice on Esc. Writes no line end.
+// in upper case on Enter, or EscChoice on Esc. Writes no line end. The
+// cursor goes back onto the shown choice after each one: to where it was
+// drawn (also when the prompt filled its line), by a backspace where the
+// console has a window but cannot tell its cursor; without a window each
+// choice follows the previous one.
 char16_t AskChoice(const std::u16string& Allowed, char16_t DefaultChoice, char16_t EscChoice);
 
 // The default beep (MessageBeep(MB_OK)); on POSIX a BEL to a terminal and

@@ -27,11 +27,18 @@ namespace {
 // Control characters a POSIX name can hold: C0 (the only ones Windows names
 // can hold too), DEL and C1, which holds a one-byte CSI (U+009B), also as a
 // raw byte of a name that is no UTF-8 (U+DC80 to U+DC9F give back the bytes
-// 0x80 to 0x9F, which an 8-bit codeset reads as C1).
+// 0x80 to 0x9F, which an 8-bit codeset reads as C1). Then the line and
+// paragraph separators, where editors opened through xdg-open break a line,
+// and the bidirectional embeddings, overrides and isolates, which make a
+// shown line read otherwise than its bytes. Windows shows names with these
+// as they are everywhere, so there the line does too.
 bool IsControlInName(char16_t c) {
   if (c < 0x20) return true;
   if (platform::kWin32PathRules) return false;
-  return (c >= 0x7F && c <= 0x9F) || (c >= 0xDC80 && c <= 0xDC9F);
+  return (c >= 0x7F && c <= 0x9F) || (c >= 0xDC80 && c <= 0xDC9F) ||
+         c == 0x2028 || c == 0x2029 ||   // line and paragraph separator
+         (c >= 0x202A && c <= 0x202E) ||  // LRE, RLE, PDF, LRO, RLO
+         (c >= 0x2066 && c <= 0x2069);    // LRI, RLI, FSI, PDI
 }
 
 }  // namespace
@@ -93,30 +100,41 @@ bool IsPlainFile(const platform::DirEntry& entry) {
                               platform::kAttrDevice)) == 0;
 }
 
-void ExamineFile(const platform::Directory& dir, const platform::DirEntry& entry) {
-  const std::u16string& dirPath = dir.Path();
-  if (IsResultLog(dirPath, entry.name)) return;
+// `folder` is the mask's folder part, relative to the directory.
+void ExamineFile(const platform::Directory& dir, const std::u16string& folder,
+                 const platform::DirEntry& entry) {
+  const std::u16string folderPath = dir.Path() + folder;
+  if (IsResultLog(folderPath, entry.name)) return;
   ++RunSettings.FilesChecked;
-  const std::u16string path = dirPath + entry.name;
-  const TCharsetKind kind =
-      IsPlainFile(entry) ? ClassifyListedFile(dir, entry.name, path) : ClassifyFile(path);
+  const std::u16string path = folderPath + entry.name;
+  const TCharsetKind kind = IsPlainFile(entry)
+                                ? ClassifyListedFile(dir, folder + entry.name, path)
+                                : ClassifyFile(path);
   if (!RunSettings.FormatFilter.Contains(kind)) return;
   ++RunSettings.FilesListed;
   RunSettings.ResultLines->push_back(ResultLine(kind, path));
   if (kind == ckError) ++RunSettings.ErrorCount;
 }
 
+// A mask may name a folder ("sub\*.txt", "..\docs\*.txt"): the search runs
+// there, so the names found belong to that folder, not to the directory.
+std::u16string MaskFolder(const std::u16string& mask) {
+  const std::size_t last = mask.rfind(platform::kPathDelimiter);
+  return last == std::u16string::npos ? std::u16string() : mask.substr(0, last + 1);
+}
+
 void ScanFiles(platform::Directory& dir) {
   for (const std::u16string& mask : SplitMasks(RunSettings.InputMasks)) {
     platform::DirectorySearch search;
     if (search.Start(dir, mask)) {
+      const std::u16string folder = MaskFolder(mask);
       platform::DirEntry entry;
       while (search.Next(entry)) {
         // The file search hands out files only; directories are not entries
         // of it and so are not polled for.
         if (entry.attributes & platform::kAttrDirectory) continue;
         if (ScanStopped()) break;
-        ExamineFile(dir, entry);
+        ExamineFile(dir, folder, entry);
       }
     }
     if (RunSettings.Aborted) return;

@@ -13,7 +13,8 @@
 // directories are followed, but every directory is entered at most once per
 // scan, found by its identity where the system can tell: the first path in
 // walk order stands for it, so that links leading back up or to each other
-// end.
+// end. A mask with a folder part ("sub\\*.txt", Windows only) searches that
+// folder below each directory searched, and its files are named with it.
 //
 // Neither routine writes to the console.
 #pragma once
@@ -38,5 +39,7 @@ void ScanTree(const std::u16string& dir);
 std::vector<std::u16string> SplitMasks(const std::u16string& inputMasks);
 
 // The result line for a file: display name, ": " and the path in quotes,
-// with every control character of the path (below U+0020) shown as "?".
+// with every control character of the path (below U+0020) shown as "?"; on
+// POSIX also DEL, C1, the line and paragraph separators and the
+// bidirectional embeddings, overrides and isolates.
 std::u16string ResultLine(TCharsetKind kind, const std::u16string& path);

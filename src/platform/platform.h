@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -126,6 +127,19 @@ SysError ProbeOpenDirectory(const std::u16string& path);
 enum class EntryLookup { kNotFound, kDirectory, kFile };
 EntryLookup LookUpEntry(const std::u16string& path);
 
+// The form of a path under which the file system sees its last name exactly
+// as it is. On Windows: the "\\?\" form ("\\?\UNC\" for a share) of its
+// full path, its directory part made full and normalised as the plain path
+// would be, its last name unchanged, so that "NUL.txt" names the file of
+// that name and not the device, and a trailing "\" of a directory is
+// dropped except at a root. A path already in "\\?\" or "\\.\" form is
+// kept. POSIX names always reach the system as they are.
+#if defined(_WIN32)
+std::u16string LiteralPath(const std::u16string& path);
+#else
+inline std::u16string LiteralPath(const std::u16string& path) { return path; }
+#endif
+
 // The absolute form of a path, relative to the current directory, with "."
 // and ".." segments resolved and no link followed (GetFullPathNameW). `error`
 // is what the system reported while forming it (0 when nothing).
@@ -138,8 +152,9 @@ FullPathResult FullPath(const std::u16string& path);
 class Directory;
 
 // A file opened for reading, sharing with other readers and refusing writers
-// where the system can (Windows). On POSIX only regular files open; a FIFO,
-// socket or device fails with kAccessDenied and is never read.
+// where the system can (Windows). Only files on disk open: a device, the
+// console, a pipe, a FIFO or a socket fails with kAccessDenied and is never
+// read.
 class InputFile {
  public:
   InputFile() = default;
@@ -151,9 +166,10 @@ class InputFile {
   // Opens `name` in `directory`, which its listing has just reported as a
   // plain file (not a link, directory or device), without looking at it
   // first. On POSIX it is opened relative to the directory and only if it is
-  // no link (kCantResolveFilename when a link has taken its place since);
-  // its type is checked once it is open, and anything but a regular file is
-  // refused unread.
+  // no link (kCantResolveFilename when a link has taken its place since); on
+  // Windows under its LiteralPath, so that a name like "NUL.txt" is a file.
+  // Its type is checked once it is open, and anything but a regular file on
+  // disk is refused unread.
   SysError OpenListed(const Directory& directory, const std::u16string& name);
   // Size in bytes, taken once after opening; false when the system fails.
   bool Size(std::int64_t& size);
@@ -170,7 +186,9 @@ class InputFile {
 
 // Creates the file anew, replacing an existing one, and writes all bytes
 // (CreateFileW with GENERIC_READ | GENERIC_WRITE, no sharing, CREATE_ALWAYS,
-// FILE_ATTRIBUTE_NORMAL). kNone only when every byte reached the file.
+// FILE_ATTRIBUTE_NORMAL). kNone only when every byte reached the file. A
+// path that opens anything but a file on disk (on Windows "NUL.log", say,
+// which is the device) is refused with kAccessDenied; nothing is written.
 //
 // On POSIX, each way in which Windows could not replace the file either is
 // refused before anything is written: an existing entry that is not a
@@ -181,6 +199,26 @@ class InputFile {
 // over and cut to the new length, which leaves the same file as emptying it
 // first; after a failed write it holds what was written, as it would then.
 SysError WriteNewFile(const std::u16string& path, const std::string& bytes);
+
+// ---------------------------------------------------------------------------
+// Writing in pieces
+// ---------------------------------------------------------------------------
+
+// One write call of the system (WriteFile): hands over `size` bytes and
+// reports the count the system gave back; false when the call failed.
+using WriteCall = std::function<bool(const char* bytes, std::size_t size, std::size_t& written)>;
+
+// What that count means. A file or pipe counts the bytes it took, and a short
+// count leaves the rest to send. The Windows 7 console in code page 65001
+// counts the characters it wrote instead, fewer than the bytes of UTF-8
+// text, although it took every byte; so a console's count is never taken as
+// bytes still to send.
+enum class WrittenCount { kBytes, kNotBytes };
+
+// Sends all of `bytes` through `write`, in pieces the call can take. With
+// kBytes a short count sends the rest again; with kNotBytes each piece goes
+// out once. False when a call fails or takes no byte at all (kBytes).
+bool WriteInFull(std::string_view bytes, WrittenCount counted, const WriteCall& write);
 
 // ---------------------------------------------------------------------------
 // Directory search

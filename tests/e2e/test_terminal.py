@@ -1,14 +1,16 @@
-"""The console on a real terminal (a pseudo-terminal, POSIX only) and with
-redirected standard streams (both targets). Key reading and the choice
-prompt are driven through the console test program (console_probe), since a
-run of zscheck reaches them only in some cases.
+"""The console on a real terminal (a pseudo-terminal) and with redirected
+standard streams (both targets). Key reading and the choice prompt are
+driven through the console test program (console_probe), since a run of
+zscheck reaches them only in some cases.
 
 In a terminal: the texts arrive in the locale's codeset, Esc stops a scan
 while a cursor key does not, and the terminal's settings are the same after
-the program as before, however it ends. Redirected: bytes in the locale's
-codeset (the ANSI code page on Windows) with CR LF, no BEL, and no wait on a
-standard input that has nothing to give.
+the program as before, however it ends. The Windows build runs there under
+wine, which makes the terminal a Win32 console. Redirected: bytes in the
+locale's codeset (the ANSI code page on Windows) with CR LF, no BEL, and no
+wait on a standard input that has nothing to give.
 """
+import codecs
 import fcntl
 import os
 import re
@@ -62,20 +64,96 @@ def _take_controlling_terminal():
     fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
 
+class Screen:
+    """The least of a terminal's screen, enough to see where text lands:
+    printable characters (UTF-8), CR, LF, BS, the cursor move ESC [ row ;
+    column H and the position request ESC [6n. As terminals do, a character
+    written into the last column leaves the cursor there with the wrap
+    pending, and only the next character goes to the next line; the
+    position is then reported as the last column."""
+
+    def __init__(self, columns, rows):
+        self.columns, self.rows = columns, rows
+        self.cells = [[" "] * columns for _ in range(rows)]
+        self.x = self.y = 0  # 0-based
+        self.wrap_pending = False
+        self.decoder = codecs.getincrementaldecoder("utf-8")("replace")
+        self.sequence = None  # the escape sequence being received
+
+    def text(self, row):
+        return "".join(self.cells[row])
+
+    def feed(self, data):
+        """Takes the program's output; the answers to its position requests."""
+        answers = []
+        for c in self.decoder.decode(data):
+            if self.sequence is not None:
+                self.sequence += c
+                # ESC and one character, or ESC [ up to its final character.
+                if self.sequence != "[" and (self.sequence[0] != "[" or "@" <= c <= "~"):
+                    self._control(self.sequence, answers)
+                    self.sequence = None
+                continue
+            if c == "\x1b":
+                self.sequence = ""
+            elif c == "\r":
+                self.x, self.wrap_pending = 0, False
+            elif c == "\n":
+                self._next_line()
+            elif c == "\b":
+                self.x, self.wrap_pending = max(self.x - 1, 0), False
+            elif c >= " ":
+                if self.wrap_pending:
+                    self.x = 0
+                    self._next_line()
+                self.cells[self.y][self.x] = c
+                if self.x == self.columns - 1:
+                    self.wrap_pending = True
+                else:
+                    self.x += 1
+        return answers
+
+    def _next_line(self):
+        self.wrap_pending = False
+        if self.y == self.rows - 1:
+            self.cells = self.cells[1:] + [[" "] * self.columns]
+        else:
+            self.y += 1
+
+    def _control(self, sequence, answers):
+        if not sequence.startswith("["):
+            return
+        final, params = sequence[-1], sequence[1:-1]
+        if final == "n" and params == "6":
+            answers.append(b"\x1b[%d;%dR" % (self.y + 1, self.x + 1))
+        elif final == "H":
+            row, _, column = params.partition(";")
+            self.y = min(int(row or 1), self.rows) - 1
+            self.x = min(int(column or 1), self.columns) - 1
+            self.wrap_pending = False
+
+
 class Terminal:
     """The program running in a pseudo-terminal of 80 x 24 of its own.
 
     Everything the program writes is collected in self.output. A cursor
-    position request (ESC [6n) is answered as a terminal would.
+    position request (ESC [6n) is answered as a terminal would: with the
+    position on the given Screen, else always with row 5, column 10.
+    A variable given as None in `env` is removed.
     """
 
-    def __init__(self, command, cwd, env=None, rows=24):
+    def __init__(self, command, cwd, env=None, rows=24, screen=None):
         self.master, self.slave = os.openpty()
         fcntl.ioctl(self.slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, 80, 0, 0))
         self.before = self.stty()
+        self.screen = screen
         environment = dict(os.environ)
         environment.update(UTF8)
-        environment.update(env or {})
+        for name, value in (env or {}).items():
+            if value is None:
+                environment.pop(name, None)
+            else:
+                environment[name] = value
         self.proc = subprocess.Popen(
             command,
             stdin=self.slave, stdout=self.slave, stderr=self.slave,
@@ -109,9 +187,14 @@ class Terminal:
         ready, _, _ = select.select([self.master], [], [], wait)
         if ready:
             try:
-                self.output += os.read(self.master, 65536)
+                data = os.read(self.master, 65536)
             except OSError:
                 return False
+            self.output += data
+            if self.screen is not None:
+                for answer in self.screen.feed(data):
+                    self.send(answer)
+                return True
             while self.output.count(b"\x1b[6n") > self.answered:
                 self.answered += 1
                 self.send(b"\x1b[5;10R")
@@ -312,6 +395,41 @@ class TerminalRun(ZsTestCase):
         self.assertEqual(terminal.output.count(prompt), 1)
         self.assertEqual(terminal.stty(), terminal.before)
 
+    def test_choice_is_drawn_where_it_shows_in_every_width(self):
+        # The question ends two columns, one column and no column before the
+        # end of its 80-column line. In the last case (a log name of 31
+        # characters, 35 with ".log") the terminal holds the wrap pending and
+        # reports the cursor in the last column, but draws the J at the start
+        # of the next line; moved back to the reported place, the N used to
+        # cover the question's last blank and leave that J standing.
+        self.write("a.txt", b"x")
+        for length in (29, 30, 31):
+            with self.subTest(length=length):
+                name = "l" * length
+                question = 'Soll die Logdatei "%s.log" geöffnet werden, (J/N)? ' % name
+                screen = Screen(80, 24)
+                terminal = self.start(command=[self.exe, "/E:" + name], screen=screen)
+                terminal.expect("(J/N)? ".encode("utf-8"))
+                row = next(r for r in range(screen.rows)
+                           if screen.text(r).startswith("Soll die Logdatei"))
+                column, at = (len(question), row) if len(question) < 80 else (0, row + 1)
+
+                def settled(choice):
+                    while terminal._pump(0.3):
+                        pass
+                    return screen.cells[at][column] == choice
+
+                terminal._wait_for(lambda: settled("J"), "the shown J")
+                terminal.send(b"n")
+                terminal._wait_for(lambda: settled("N"), "the N over the J")
+                self.assertEqual((screen.x, screen.y), (column, at))  # the cursor on it
+                # The question whole, the N in the first cell after it, and
+                # nothing else on its line or the next.
+                expected = (question + "N").ljust(160)
+                self.assertEqual(screen.text(row) + screen.text(row + 1), expected)
+                terminal.send(b"\x1b")
+                self.assertEqual(terminal.finish(), 0)
+
     def test_beep_rings_in_the_terminal(self):
         # A failure the handler reports (here: the current directory is gone)
         # is announced by a beep, which a terminal receives as BEL.
@@ -321,6 +439,78 @@ class TerminalRun(ZsTestCase):
         self.assertEqual(terminal.finish(), 0)
         self.assertIn(b"\a", terminal.output)
         self.assertEqual(terminal.stty(), terminal.before)
+
+
+@unittest.skipUnless(WINE, "the Windows build in a terminal runs under wine")
+class WineTerminalRun(ZsTestCase):
+    """The Windows build in a pseudo-terminal, which wine turns into a Win32
+    console: ReadConsoleInputW gets key records from it while a read waits.
+    Wine draws the screen with escape sequences of its own, so the texts are
+    looked for without them. Never J or Enter here: the answer J would start
+    a real editor.
+
+    Esc during the scan is not tested here: wine hands the program no key
+    while no read waits, so the poll between entries never sees one."""
+
+    def start(self, *args, rows=24):
+        command = [shutil.which("wine") or "wine", self.exe] + list(args)
+        terminal = Terminal(command, self.work, rows=rows, env={"TERM": "xterm"})
+        self.addCleanup(terminal.close)
+        return terminal
+
+    @staticmethod
+    def wait_for_the_read(terminal):
+        """Waits until wine reads the terminal: it switches the echo off
+        when the first read starts. A key sent before would be echoed and
+        held for a whole line by the terminal."""
+        terminal._wait_for(lambda: not terminal.lflags() & termios.ECHO, "the first read")
+
+    @staticmethod
+    def visible(output):
+        """What stays on the screen, without wine's cursor moves and erases."""
+        return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|\x08|\r", b"", output).decode("utf-8", "replace")
+
+    def test_help_pauses_where_the_window_is_full(self):
+        prompt = "Taste drücken zum Fortsetzen...".encode("utf-8")
+        terminal = self.start("/?", rows=20)
+        terminal.expect(prompt)
+        self.wait_for_the_read(terminal)
+        time.sleep(0.5)
+        terminal._pump(0.1)
+        self.assertNotIn(b"Zeigt diese Hilfe.", terminal.output)
+        self.assertIsNone(terminal.proc.poll())  # waiting for the key
+        terminal.send(b"x")
+        self.assertEqual(terminal.finish(), 0)
+        text = self.visible(terminal.output)
+        self.assertEqual(text.count("Taste drücken zum Fortsetzen..."), 1)
+        after = text.split("Taste drücken zum Fortsetzen...")[1]
+        self.assertTrue(after.lstrip("\n").startswith("/? oder /H  =  Zeigt diese Hilfe."), after)
+
+    def test_question_takes_n_ignores_other_keys_and_ends_on_esc(self):
+        self.write("a.txt", b"x")
+        terminal = self.start()
+        terminal.expect(b"(J/N)?")
+
+        def shown_after_question():
+            terminal._pump(0.5)
+            return self.visible(terminal.output).rsplit("(J/N)?", 1)[1]
+
+        terminal._wait_for(lambda: shown_after_question() == "J", "the shown J")
+        self.wait_for_the_read(terminal)
+        # A cursor key and a key that is no choice change nothing.
+        terminal.send(b"\x1b[A")
+        terminal.send(b"x")
+        self.assertEqual(shown_after_question(), "J")
+        self.assertIsNone(terminal.proc.poll())
+        terminal.send(b"n")
+        terminal._wait_for(lambda: shown_after_question() == "JN", "the N")
+        # Wine's terminal reader holds an ESC that ends what it read as the
+        # start of a key sequence; a second ESC behind it hands the first on
+        # as a key press with the character U+001B.
+        terminal.send(b"\x1b\x1b")
+        self.assertEqual(terminal.finish(), 0)
+        self.assertTrue(shown_after_question().startswith("JN\n"))  # the line ended
+        self.assertTrue(os.path.exists(self.default_log()))
 
 
 class RedirectedRun(ZsTestCase):
@@ -494,19 +684,36 @@ class ProbeInTerminal(ProbeCase):
         terminal = self.start("ask")
         # The position request was answered with row 5, column 10: the
         # choice is written there and the cursor goes back onto it.
-        terminal.expect(b"Frage? \x1b[6n\x1b[6nJ\x1b[5;10H")
+        # The position is asked once before the J and once after it, to find
+        # where it was drawn.
+        terminal.expect(b"Frage? \x1b[6nJ\x1b[6n\x1b[5;10H")
         terminal.send(b"x")
         terminal.send(b"n")
-        terminal.expect(b"J\x1b[5;10HN\x1b[5;10H")
+        terminal.expect(b"J\x1b[6n\x1b[5;10HN\x1b[5;10H")
         terminal.send(b"\r")
         self.assertEqual(terminal.finish(), 0)
         self.assertIn(b"Antwort: 004E", terminal.output)
         self.assertNotIn(b"x", terminal.output)
         self.assertEqual(terminal.stty(), terminal.before)
 
+    def test_no_position_request_to_a_dumb_or_unnamed_terminal(self):
+        # Such a terminal never answers: asking cost two waits of 200 ms and
+        # left "Frage? JN" on it. A backspace steps back onto the choice.
+        for name, term in (("dumb", "dumb"), ("unset", None), ("empty", "")):
+            with self.subTest(name):
+                terminal = Terminal([PROBE, "ask"], self.dir, env={"TERM": term})
+                self.addCleanup(terminal.close)
+                terminal.expect(b"Frage? J\b")
+                terminal.send(b"n")
+                terminal.expect(b"Frage? J\bN\b")
+                terminal.send(b"\r")
+                self.assertEqual(terminal.finish(), 0)
+                self.assertIn(b"Antwort: 004E", terminal.output)
+                self.assertNotIn(b"\x1b", terminal.output)
+
     def test_kill_during_the_question_gives_the_terminal_back(self):
         terminal = self.start("ask")
-        terminal.expect(b"J\x1b[5;10H")
+        terminal.expect(b"J\x1b[6n\x1b[5;10H")
         self.assertFalse(terminal.lflags() & termios.ECHO)
         terminal.proc.send_signal(signal.SIGTERM)
         self.assertEqual(terminal.finish(), -signal.SIGTERM)

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/posix/terminal.h"
@@ -38,6 +40,17 @@ long long NowMs() {
 bool StdinIsTerminal() {
   static const bool terminal = isatty(STDIN_FILENO) != 0;
   return terminal;
+}
+
+// A terminal that calls itself dumb, or names no type at all, does not
+// answer the cursor position request: asking would cost the whole wait, and
+// the request would show as text on it.
+bool TerminalReportsCursor() {
+  static const bool reports = [] {
+    const char* type = std::getenv("TERM");
+    return type != nullptr && *type != '\0' && std::strcmp(type, "dumb") != 0;
+  }();
+  return reports;
 }
 
 InputRecord CharacterKey(char16_t c) {
@@ -176,7 +189,10 @@ void KeyInput::Decode(bool settled) {
 }
 
 bool KeyInput::QueryCursor(std::int16_t& x, std::int16_t& y) {
-  if (!StdinIsTerminal() || !TerminalInHand() || !OutputIsTheTerminal() || ended_) return false;
+  if (!StdinIsTerminal() || !TerminalInHand() || !OutputIsTheTerminal() || ended_ ||
+      !TerminalReportsCursor()) {
+    return false;
+  }
   static const char kRequest[] = "\x1B[6n";
   if (write(STDOUT_FILENO, kRequest, sizeof kRequest - 1) != sizeof kRequest - 1) return false;
   // Keys typed meanwhile stay in the buffer, ahead of and behind the answer.

@@ -76,7 +76,8 @@ class KeyInput {
 
   // Asks the terminal where its cursor stands (ESC [6n) and waits a short
   // time for the answer; the keys that arrive meanwhile stay waiting. False
-  // when standard input and output are not the terminal in hand or no answer
+  // when standard input and output are not the terminal in hand, when TERM
+  // is unset, empty or "dumb" (nothing is asked then), or when no answer
   // came in time.
   bool QueryCursor(std::int16_t& x, std::int16_t& y);
 

@@ -77,15 +77,14 @@ class Win32Console final : public ConsoleDevice {
 
   void Write(std::u16string_view text) override {
     const std::string bytes = EncodeText(text, CodePage());
-    std::size_t done = 0;
-    while (done < bytes.size()) {
+    const WrittenCount counted = outputIsConsole_ ? WrittenCount::kNotBytes : WrittenCount::kBytes;
+    const bool ok = WriteInFull(bytes, counted, [this](const char* p, std::size_t n, std::size_t& w) {
       DWORD written = 0;
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-      if (!WriteFile(Out(), bytes.data() + done, chunk, &written, nullptr) || written == 0) {
-        throw EInOutError(u"Die Ausgabe kann nicht geschrieben werden.");
-      }
-      done += written;
-    }
+      const bool done = WriteFile(Out(), p, static_cast<DWORD>(n), &written, nullptr) != 0;
+      w = written;
+      return done;
+    });
+    if (!ok) throw EInOutError(u"Die Ausgabe kann nicht geschrieben werden.");
   }
 
   void Beep() override { MessageBeep(MB_OK); }
@@ -99,7 +98,8 @@ class Win32Console final : public ConsoleDevice {
   // gets 0 from GetConsoleOutputCP, which converts as CP_ACP.)
   std::uint32_t CodePage() {
     if (!codePageDecided_) {
-      codePage_ = GetFileType(Out()) == FILE_TYPE_CHAR ? GetConsoleOutputCP() : GetACP();
+      outputIsConsole_ = GetFileType(Out()) == FILE_TYPE_CHAR;
+      codePage_ = outputIsConsole_ ? GetConsoleOutputCP() : GetACP();
       codePageDecided_ = true;
     }
     return codePage_;
@@ -171,6 +171,7 @@ class Win32Console final : public ConsoleDevice {
   HANDLE out_ = nullptr;
   std::uint32_t codePage_ = 0;
   bool codePageDecided_ = false;
+  bool outputIsConsole_ = false;  // a character device, decided with the code page
   bool consoleInput_ = false;
   bool inputKindKnown_ = false;
   char16_t pendingHalf_ = 0;  // the second half of a character beyond the BMP

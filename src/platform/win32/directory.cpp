@@ -35,7 +35,9 @@ std::shared_ptr<Directory> Directory::OpenSubdirectory(const DirEntry& entry) co
 
 const std::u16string& Directory::Path() const { return state_->path; }
 
-std::optional<DirectoryId> Directory::Identity() const { return std::nullopt; }
+std::optional<DirectoryId> Directory::Identity() const {
+  return win32::IdentifyDirectory(state_->path);
+}
 
 std::vector<DirEntry> Directory::TakeSubdirectories() {
   std::vector<DirEntry> subdirectories;

@@ -33,12 +33,14 @@ void RemoveTree(const std::u16string& path) {
       const std::u16string name = win32::FromWide(data.cFileName, wcslen(data.cFileName));
       if (name == u"." || name == u"..") continue;
       const std::u16string child = dir + u"\\" + name;
-      SetFileAttributesW(Wide(child), FILE_ATTRIBUTE_NORMAL);
+      // By the literal path, so that "NUL.txt" is the file and not the device.
+      const std::u16string literal = LiteralPath(child);
+      SetFileAttributesW(Wide(literal), FILE_ATTRIBUTE_NORMAL);
       if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
           !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         RemoveTree(child);
-      } else if (!DeleteFileW(Wide(child))) {
-        RemoveDirectoryW(Wide(child));
+      } else if (!DeleteFileW(Wide(literal))) {
+        RemoveDirectoryW(Wide(literal));
       }
     } while (FindNextFileW(h, &data));
     FindClose(h);

@@ -9,6 +9,7 @@
 #endif
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/platform.h"
@@ -25,5 +26,9 @@ inline std::u16string FromWide(const wchar_t* text, std::size_t length) {
 }
 
 inline SysError LastError() { return static_cast<SysError>(GetLastError()); }
+
+// The volume serial number and file index of a directory, links followed
+// (files.cpp); empty when the system cannot tell.
+std::optional<DirectoryId> IdentifyDirectory(const std::u16string& path);
 
 }  // namespace platform::win32
