@@ -18,6 +18,8 @@ EXE = os.environ.get("ZSCHECK_EXE", "")
 # The console test program (tests/console_probe.cpp), when built.
 PROBE = os.environ.get("ZSCHECK_PROBE", "")
 WINE = os.environ.get("ZSCHECK_WINE", "") == "1"
+# The file fault library (tests/preload/file_faults.cpp), when built.
+PRELOAD = os.environ.get("ZSCHECK_PRELOAD", "")
 TIMEOUT = float(os.environ.get("ZSCHECK_TIMEOUT", "60"))
 
 
@@ -83,6 +85,18 @@ class ZsTestCase(unittest.TestCase):
         with open(path, "wb") as f:
             f.write(data)
         return path
+
+    def faults(self, **knobs):
+        """Environment that preloads the file fault library with the given
+        knobs (kill_after=N for ZSCHECK_KILL_AFTER, and so on)."""
+        if self.windows or not PRELOAD:
+            self.skipTest("the file fault library is not given (--preload)")
+        # A sanitized program wants its runtime first; the library is not
+        # sanitized and only passes calls on.
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+        env = {"LD_PRELOAD": PRELOAD, "ASAN_OPTIONS": asan}
+        env.update(("ZSCHECK_" + key.upper(), str(value)) for key, value in knobs.items())
+        return env
 
     # -- running -------------------------------------------------------------
     def run_program(self, args=(), cwd=None, stdin=b"", env=None, timeout=None):

@@ -2,6 +2,7 @@
 
     run_e2e.py --exe build/zscheck [--probe build/tests/console_probe]
     run_e2e.py --exe build-win/zscheck.exe --wine
+    run_e2e.py --exe build/zscheck --preload build/tests/libzscheck_file_faults.so
 """
 import argparse
 import os
@@ -16,12 +17,15 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--probe", default="", help="the console test program")
     parser.add_argument("--wine", action="store_true")
+    parser.add_argument("--preload", default="", help="the file fault library (Linux)")
     parser.add_argument("pattern", nargs="?", default="test_*.py")
     options = parser.parse_args()
     os.environ["ZSCHECK_EXE"] = os.path.abspath(options.exe)
     if options.probe:
         os.environ["ZSCHECK_PROBE"] = os.path.abspath(options.probe)
     os.environ["ZSCHECK_WINE"] = "1" if options.wine else ""
+    if options.preload:
+        os.environ["ZSCHECK_PRELOAD"] = os.path.abspath(options.preload)
     os.environ.setdefault("WINEDEBUG", "-all")
     sys.path.insert(0, here)
     suite = unittest.defaultTestLoader.discover(here, pattern=options.pattern, top_level_dir=here)
