@@ -290,6 +290,7 @@ class TerminalRun(ZsTestCase):
         self.assertIn(('Die Logdatei "%s" konnte nicht gespeichert werden!' % log).encode("utf-8"),
                       terminal.output)
         self.assertEqual(terminal.stty(), terminal.before)
+        self.assertFalse(os.path.exists(log))
 
     def test_continued_program_takes_its_settings_again(self):
         # A shell restores its own settings while a job is stopped; on
