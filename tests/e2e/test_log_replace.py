@@ -75,7 +75,16 @@ class LogBase(ZsTestCase):
             self.fail("the log is none of those allowed: %s" % (
                 "missing" if data is None else "%d bytes, ending %r" % (len(data), data[-60:])))
         directory = os.path.dirname(path)
-        self.assertEqual(sorted(os.listdir(directory)), [] if data is None else [os.path.basename(path)])
+        expected = [] if data is None else [os.path.basename(path)]
+        self.assertEqual(sorted(os.listdir(directory)), expected)
+
+    def entries(self):
+        """Identity, type and size of each entry of the log's directory."""
+        found = {}
+        for entry in os.listdir(self.logs):
+            st = os.lstat(os.path.join(self.logs, entry))
+            found[entry] = (st.st_ino, st.st_mode, st.st_size)
+        return found
 
     def assert_refused(self, completed, log):
         self.assertEqual(completed.returncode, 0)
@@ -235,27 +244,30 @@ class PlaceAndPermissions(LogBase):
             server.bind(self.log)
             self.addCleanup(server.close)
 
-        device = os.path.join(self.root, "null")
+        def loop():
+            os.symlink("loop.log", os.path.join(self.logs, "loop.log"))
+            os.symlink("loop.log", self.log)
+
+        def device_here():
+            os.mknod(self.log, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+
         cases = [("directory", lambda: os.mkdir(self.log)), ("fifo", fifo), ("socket", sock),
-                 ("read-only file", read_only), ("link to a fifo", link_to(os.path.join(self.root, "fifo"))),
-                 ("link loop", lambda: (os.symlink("loop.log", os.path.join(self.logs, "loop.log")),
-                                        link_to("loop.log")()))]
+                 ("read-only file", read_only),
+                 ("link to a fifo", link_to(os.path.join(self.root, "fifo"))), ("link loop", loop)]
         os.mkfifo(os.path.join(self.root, "fifo"))
+        device = os.path.join(self.root, "null")
         if os.geteuid() == 0:
             # A device of its own, so that a fault could do no harm elsewhere.
             os.mknod(device, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
-            cases += [("device", lambda: os.mknod(self.log, 0o666 | stat.S_IFCHR, os.makedev(1, 3))),
-                      ("link to a device", link_to(device))]
+            cases += [("device", device_here), ("link to a device", link_to(device))]
         for name, make in cases:
             with self.subTest(name):
                 shutil.rmtree(self.logs)
                 os.mkdir(self.logs)
                 make()
-                before = {e: os.lstat(os.path.join(self.logs, e)) for e in os.listdir(self.logs)}
+                before = self.entries()
                 self.assert_refused(self.run_to(self.log, work), self.log)
-                after = {e: os.lstat(os.path.join(self.logs, e)) for e in os.listdir(self.logs)}
-                self.assertEqual({e: (s.st_ino, s.st_mode, s.st_size) for e, s in after.items()},
-                                 {e: (s.st_ino, s.st_mode, s.st_size) for e, s in before.items()})
+                self.assertEqual(self.entries(), before)
         if os.geteuid() == 0:
             self.assertTrue(stat.S_ISCHR(os.stat(device).st_mode))
 

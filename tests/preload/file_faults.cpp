@@ -85,7 +85,8 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
   const long killAfter = Knob("ZSCHECK_KILL_AFTER");
   if (killAfter >= 0 && !killed && Written + static_cast<long>(count) >= killAfter) {
     killed = true;
-    const ssize_t n = killAfter > Written ? real(fd, buffer, static_cast<size_t>(killAfter - Written)) : 0;
+    const size_t part = static_cast<size_t>(killAfter - Written);
+    const ssize_t n = killAfter > Written ? real(fd, buffer, part) : 0;
     if (n > 0) Written += n;
     const long number = Knob("ZSCHECK_KILL_SIGNAL");
     kill(getpid(), number > 0 ? static_cast<int>(number) : SIGKILL);

@@ -84,7 +84,8 @@ std::string TemporaryName(const std::string& name) {
   struct timespec now = {};
   clock_gettime(CLOCK_REALTIME, &now);
   const unsigned long mix = static_cast<unsigned long>(now.tv_nsec) ^
-                            (static_cast<unsigned long>(getpid()) << 12) ^ (++counter * 0x9E3779B1u);
+                            (static_cast<unsigned long>(getpid()) << 12) ^
+                            (++counter * 0x9E3779B1u);
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, ".%08lx", mix & 0xFFFFFFFFul);
   return '.' + name.substr(0, 200) + suffix;
@@ -175,7 +176,8 @@ Outcome Refused(const Place& place, int cause) {
 Outcome ReplaceByRename(const Place& place, const std::string& bytes, bool unnamedAllowed,
                         SysError& error) {
   const mode_t mode = place.old >= 0 ? 0600 : 0666;
-  int fd = unnamedAllowed ? openat(place.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
+  int fd = -1;
+  if (unnamedAllowed) fd = openat(place.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   const bool unnamed = fd >= 0;
   std::string name;
   // From before a named file exists until it is gone again; for an unnamed
