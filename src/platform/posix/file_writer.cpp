@@ -237,9 +237,12 @@ SysError FindPlace(std::string native, Place& place) {
   // The system's own look through the links first, so that what open()
   // would refuse on the way is refused (a link the system does not follow
   // for this process, a chain that never ends, a directory that cannot be
-  // searched).
+  // searched), and so is what it finds there if that is no regular file
+  // (also behind a link of /proc, which names no path to follow).
   struct stat st;
-  if (stat(native.c_str(), &st) != 0 && errno != ENOENT) return MapErrno(errno);
+  const bool seen = stat(native.c_str(), &st) == 0;
+  if (!seen && errno != ENOENT) return MapErrno(errno);
+  if (seen && !S_ISREG(st.st_mode)) return SysError::kAccessDenied;
   const SysError error = FollowLinks(native);
   if (error != SysError::kNone) return error;
   const std::size_t slash = native.rfind('/');
@@ -250,7 +253,9 @@ SysError FindPlace(std::string native, Place& place) {
   place.directory = open(DirectoryOf(native).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (place.directory < 0) return MapErrno(errno);
   if (fstatat(place.directory, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return errno == ENOENT ? SysError::kNone : MapErrno(errno);
+    if (errno != ENOENT) return MapErrno(errno);
+    // Where the system saw a file, the links followed here must lead to one.
+    return seen ? SysError::kAccessDenied : SysError::kNone;
   }
   // Each way in which Windows could not replace the file is refused before
   // anything is written: a directory, FIFO, device or socket is never opened
