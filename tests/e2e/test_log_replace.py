@@ -10,6 +10,7 @@ import signal
 import socket
 import stat
 import subprocess
+import time
 
 from harness import ZsTestCase
 
@@ -309,15 +310,20 @@ class WithoutPrivileges(LogBase):
                 self.assert_log(self.log, allowed)
                 self.assertEqual(os.stat(self.log).st_ino, inode)
         with self.subTest("two at once"):
-            works = [self.work, self.tree("two", 50)]
-            logs = [new, self.new_log(works[1])]
-            environment = dict(os.environ, LC_ALL="C.UTF-8", **self.faults(write_pause_ms=20))
-            runs = [subprocess.Popen(self.prefix + [self.exe, "/E:" + self.log], cwd=work,
-                                     env=environment, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.PIPE) for work in works]
+            # The second run starts once the first is writing.
+            second = self.tree("two", 50)
+            self.put_old(self.log, OLD_LARGE)
+            os.chmod(self.log, 0o666)
+            environment = dict(os.environ, LC_ALL="C.UTF-8", **self.faults(write_pause_ms=100))
+            runs = []
+            for work in (self.work, second):
+                runs.append(subprocess.Popen(self.prefix + [self.exe, "/E:" + self.log], cwd=work,
+                                             env=environment, stdin=subprocess.DEVNULL,
+                                             stdout=subprocess.PIPE))
+                deadline = time.monotonic() + LIMIT
+                while self.read(self.log) == OLD_LARGE and time.monotonic() < deadline:
+                    time.sleep(0.01)
             outputs = [run.communicate(timeout=LIMIT)[0] for run in runs]
             self.assertEqual([run.returncode for run in runs], [0, 0])
-            self.assert_log(self.log, logs)
-            # The one whose log is not there said so.
-            lost = 1 - logs.index(self.read(self.log))
-            self.assertIn((MESSAGE % self.log).encode(), outputs[lost])
+            self.assert_log(self.log, (new,))
+            self.assertIn((MESSAGE % self.log).encode(), outputs[1])
