@@ -193,11 +193,25 @@ class InputFile {
 // On POSIX, each way in which Windows could not replace the file either is
 // refused before anything is written: an existing entry that is not a
 // regular file (a directory, FIFO, device or socket: never opened for
-// writing, so nothing can block), and an existing regular file without any
-// write permission bit, also for root. A short or failing write, or a
-// failing close (a full disk), is an error as well. An old file is written
-// over and cut to the new length, which leaves the same file as emptying it
-// first; after a failed write it holds what was written, as it would then.
+// writing, so nothing can block), an existing regular file without any
+// write permission bit, also for root, and one the process may not open for
+// writing. A short or failing write, or a failing close (a full disk, a
+// file-size limit), is an error as well.
+//
+// On POSIX the file is replaced whole or not at all: the bytes go into a new
+// file in the same directory, which is renamed over the old one once all of
+// them are written. Until then the old file stays as it was; after any
+// failure or interruption it is still there, whole, and nothing else is
+// left beside it (after SIGKILL only where the file system has unnamed
+// files, O_TMPFILE). Of two processes writing the same file at once, the
+// last rename wins and each leaves a whole file. A path that is a symbolic
+// link is written through: its target is replaced, the link stays. The new
+// file takes over the old one's permission bits, and its owner and group as
+// far as the process may give them (root: both). Only where the directory
+// refuses the new file or the rename (no write permission on it, a file
+// mounted over the name) is the old file written over in place, emptied
+// first and locked against a second writer, who then fails: an interruption
+// there leaves the beginning of the new bytes, never a mix.
 SysError WriteNewFile(const std::u16string& path, const std::string& bytes);
 
 // ---------------------------------------------------------------------------

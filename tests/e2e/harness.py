@@ -18,8 +18,10 @@ EXE = os.environ.get("ZSCHECK_EXE", "")
 # The console test program (tests/console_probe.cpp), when built.
 PROBE = os.environ.get("ZSCHECK_PROBE", "")
 WINE = os.environ.get("ZSCHECK_WINE", "") == "1"
-# The fault library (tests/preload/fault_shim.cpp), when built.
-SHIM = os.environ.get("ZSCHECK_SHIM", "")
+# The file fault library (tests/preload/file_faults.cpp), when built.
+PRELOAD = os.environ.get("ZSCHECK_PRELOAD", "")
+# The walk fault library (tests/preload/walk_faults.cpp), when built.
+WALK_FAULTS = os.environ.get("ZSCHECK_WALK_FAULTS", "")
 TIMEOUT = float(os.environ.get("ZSCHECK_TIMEOUT", "60"))
 
 
@@ -86,6 +88,18 @@ class ZsTestCase(unittest.TestCase):
             f.write(data)
         return path
 
+    def faults(self, **knobs):
+        """Environment that preloads the file fault library with the given
+        knobs (kill_after=N for ZSCHECK_KILL_AFTER, and so on)."""
+        if self.windows or not PRELOAD:
+            self.skipTest("the file fault library is not given (--preload)")
+        # A sanitized program wants its runtime first; the library is not
+        # sanitized and only passes calls on.
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+        env = {"LD_PRELOAD": PRELOAD, "ASAN_OPTIONS": asan}
+        env.update(("ZSCHECK_" + key.upper(), str(value)) for key, value in knobs.items())
+        return env
+
     # -- running -------------------------------------------------------------
     def run_program(self, args=(), cwd=None, stdin=b"", env=None, timeout=None):
         command = ([shutil.which("wine") or "wine"] if self.windows else []) + [self.exe] + list(args)
@@ -109,12 +123,11 @@ class ZsTestCase(unittest.TestCase):
         return Result(completed.returncode, completed.stdout)
 
     def run_with_faults(self, faults, args=(), **kw):
-        """Runs with the fault library preloaded; see fault_shim.cpp for
-        what `faults` may hold."""
-        if self.windows or not SHIM:
-            self.skipTest("the fault library is preloaded on Linux only")
-        if os.environ.get("ZSCHECK_SANITIZED") == "1":
-            self.skipTest("a preloaded library cannot come before the sanitizer's")
+        """Runs with the walk fault library preloaded; see walk_faults.cpp
+        for what `faults` may hold."""
+        if self.windows or not WALK_FAULTS:
+            self.skipTest("the walk fault library is not given (--walk-faults)")
+        asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
         env = dict(kw.pop("env", None) or {})
-        env.update({"LD_PRELOAD": SHIM, "ZSCHECK_FAULTS": faults})
+        env.update({"LD_PRELOAD": WALK_FAULTS, "ZSCHECK_FAULTS": faults, "ASAN_OPTIONS": asan})
         return self.run_program(args, env=env, **kw)

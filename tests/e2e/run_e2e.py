@@ -1,6 +1,8 @@
 """Runs the end-to-end tests against one build of zscheck.
 
-    run_e2e.py --exe build/zscheck [--probe build/tests/console_probe] [--shim build/tests/libfault_shim.so]
+    run_e2e.py --exe build/zscheck [--probe build/tests/console_probe]
+               [--preload build/tests/libzscheck_file_faults.so]
+               [--walk-faults build/tests/libzscheck_walk_faults.so]
     run_e2e.py --exe build-win/zscheck.exe --wine
 """
 import argparse
@@ -16,15 +18,18 @@ def main():
     parser.add_argument("--exe", required=True)
     parser.add_argument("--probe", default="", help="the console test program")
     parser.add_argument("--wine", action="store_true")
-    parser.add_argument("--shim", default="", help="the fault library to preload (Linux)")
+    parser.add_argument("--preload", default="", help="the file fault library (Linux)")
+    parser.add_argument("--walk-faults", default="", help="the walk fault library (Linux)")
     parser.add_argument("pattern", nargs="?", default="test_*.py")
     options = parser.parse_args()
     os.environ["ZSCHECK_EXE"] = os.path.abspath(options.exe)
     if options.probe:
         os.environ["ZSCHECK_PROBE"] = os.path.abspath(options.probe)
     os.environ["ZSCHECK_WINE"] = "1" if options.wine else ""
-    if options.shim:
-        os.environ["ZSCHECK_SHIM"] = os.path.abspath(options.shim)
+    if options.preload:
+        os.environ["ZSCHECK_PRELOAD"] = os.path.abspath(options.preload)
+    if options.walk_faults:
+        os.environ["ZSCHECK_WALK_FAULTS"] = os.path.abspath(options.walk_faults)
     os.environ.setdefault("WINEDEBUG", "-all")
     sys.path.insert(0, here)
     suite = unittest.defaultTestLoader.discover(here, pattern=options.pattern, top_level_dir=here)

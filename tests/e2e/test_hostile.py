@@ -393,6 +393,9 @@ class HostileLogPath(HostileBase):
                           stderr=subprocess.DEVNULL).returncode != 0:
             self.skipTest("no tmpfs can be mounted here")
         self.addCleanup(subprocess.run, ["umount", "-l", mount])
+        log = os.path.join(mount, "result.log")
+        with open(log, "wb") as f:
+            f.write(b"old log\r\n")
         with open(os.path.join(mount, "filler"), "wb") as f:
             try:
                 f.write(b"\0" * (1 << 20))
@@ -400,7 +403,11 @@ class HostileLogPath(HostileBase):
                 pass
         for i in range(300):
             self.write("file-with-a-long-name-%04d.txt" % i, b"x")
-        self.run_with_log(os.path.join(mount, "result.log"))
+        self.run_with_log(log)
+        # The old log stays whole, and nothing else is left there.
+        with open(log, "rb") as f:
+            self.assertEqual(f.read(), b"old log\r\n")
+        self.assertEqual(sorted(os.listdir(mount)), ["filler", "result.log"])
 
 
 class HostileBothTargets(ZsTestCase):

@@ -328,18 +328,52 @@ class TerminalRun(ZsTestCase):
         self.assertEqual(terminal.files_found(), LARGE_TREE_FILES)
 
     def test_ending_signals_give_the_terminal_back(self):
+        def sent(number):
+            return lambda t: t.proc.send_signal(number)
+
         cases = [
             ("Ctrl+C", signal.SIGINT, lambda t: t.send(b"\x03")),
-            ("SIGTERM", signal.SIGTERM, lambda t: t.proc.send_signal(signal.SIGTERM)),
-            ("SIGHUP", signal.SIGHUP, lambda t: t.proc.send_signal(signal.SIGHUP)),
+            ("SIGTERM", signal.SIGTERM, sent(signal.SIGTERM)),
+            ("SIGHUP", signal.SIGHUP, sent(signal.SIGHUP)),
+            ("SIGUSR1", signal.SIGUSR1, sent(signal.SIGUSR1)),
+            ("a real-time signal", signal.SIGRTMIN + 3, sent(signal.SIGRTMIN + 3)),
+            # A fault's signal, the last act before dying of it.
+            ("SIGSEGV", signal.SIGSEGV, sent(signal.SIGSEGV)),
         ]
         for name, number, deliver in cases:
             with self.subTest(name):
-                terminal = self.start_scan()
+                # No core file; no sanitizer report in place of the handler.
+                terminal = self.start(self.tree, command=["prlimit", "--core=0", self.exe],
+                                      env={"ASAN_OPTIONS": "handle_segv=0"})
+                terminal.expect("Prüfe Dateien...".encode("utf-8"))
                 deliver(terminal)
                 # Died by that very signal, after giving the terminal back.
                 self.assertEqual(terminal.finish(), -number)
                 self.assertEqual(terminal.stty(), terminal.before)
+
+    def test_a_fault_gives_the_terminal_back_before_the_end(self):
+        # A fault inside the write of the log: a store through a null
+        # pointer, and a stack that overflows (the handler needs a stack of
+        # its own for that one).
+        for fault in ("null", "stack"):
+            with self.subTest(fault):
+                env = self.faults(write_fault=fault)
+                env["ASAN_OPTIONS"] += ":handle_segv=0"
+                terminal = self.start(self.tree, command=["prlimit", "--core=0", self.exe], env=env)
+                self.assertEqual(terminal.finish(), -signal.SIGSEGV)
+                self.assertEqual(terminal.stty(), terminal.before)
+
+    def test_a_file_size_limit_gives_the_message_and_the_terminal_back(self):
+        # The log of the large tree is far above the limit; SIGXFSZ at its
+        # default, as a shell starts a program.
+        log = os.path.join(self.root, "x.log")
+        terminal = self.start(self.tree, command=[
+            "prlimit", "--fsize=20000", "env", "--default-signal=XFSZ", self.exe, "/E:" + log])
+        self.assertEqual(terminal.finish(), 0)
+        self.assertIn(('Die Logdatei "%s" konnte nicht gespeichert werden!' % log).encode("utf-8"),
+                      terminal.output)
+        self.assertEqual(terminal.stty(), terminal.before)
+        self.assertFalse(os.path.exists(log))
 
     def test_continued_program_takes_its_settings_again(self):
         # A shell restores its own settings while a job is stopped; on

@@ -2,6 +2,8 @@
 // Valid on Linux with glibc; nothing here is Windows-aware.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
@@ -15,6 +17,15 @@ bool NativePath(const std::u16string& path, std::string& native);
 
 // errno as one of our error values.
 SysError MapErrno(int error);
+
+// The signals that end the process by default when they come from outside
+// and that a handler can catch: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
+// SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
+// SIGSTKFLT and the real-time signals. Not the faults of the program's own
+// code (SIGSEGV and the like), nor SIGPIPE and SIGXFSZ, which the program
+// ignores for the whole run (InitializeProcess) so that they end in an error
+// it reports.
+sigset_t EndingSignals();
 
 // One entry of a directory listing.
 struct ListedEntry {

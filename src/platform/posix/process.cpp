@@ -34,8 +34,11 @@ void InitializeProcess(int argc, char** argv) {
     }
   }
   // A closed pipe on standard output must end as a write error that the
-  // program reports, not as a silent death by SIGPIPE.
+  // program reports, not as a silent death by SIGPIPE; a file-size limit
+  // reached while writing the result log likewise (EFBIG), not as a death by
+  // SIGXFSZ that leaves the terminal without echo.
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
   Arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 

@@ -22,9 +22,11 @@ namespace platform::posix {
 // Takes the terminal of standard input over, once per process: saves its
 // settings, switches it to non-canonical input without echo (signal keys as
 // they were), and sees to it that the saved settings come back on every way
-// out (return from main, exit, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT) and
-// while the program is stopped (SIGTSTP), taking its own settings again when
-// it continues in the foreground. Does nothing when standard input is no
+// out (return from main, exit, each signal of EndingSignals(), and SIGSEGV,
+// SIGBUS, SIGFPE, SIGILL, SIGTRAP and SIGSYS as the last act before dying of
+// one) and while the program is stopped (SIGTSTP), taking its own settings
+// again when it continues in the foreground. A signal that does not have its
+// default action at that point is left as it is. Does nothing when standard input is no
 // terminal; a program started in the background takes the terminal only
 // once it is continued in the foreground.
 void TakeOverTerminal();

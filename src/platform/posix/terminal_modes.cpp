@@ -3,7 +3,8 @@
 //
 // Assumes Linux with glibc. The state below is plain data read by signal
 // handlers, which use only async-signal-safe calls (tcsetattr, tcgetpgrp,
-// getpgrp, sigaction, sigprocmask, raise).
+// getpgrp, sigaction, sigprocmask, raise), on an alternate stack for the
+// faults of the program's own code.
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/posix/posix_internal.h"
 #include "platform/posix/terminal.h"
 
 namespace platform::posix {
@@ -24,10 +26,15 @@ volatile sig_atomic_t Owned = 0;    // the terminal was taken over
 volatile sig_atomic_t InForce = 0;  // ProgramSettings are set on it now
 bool OutputSame = false;
 
-// The signals that end the process and must not leave the terminal without
-// echo. SIGKILL cannot be caught; a shell with job control restores its own
-// settings after it.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
+// Besides EndingSignals(), the faults of the program's own code: the process
+// must not die of one with the terminal left without echo either. SIGKILL
+// and SIGSTOP cannot be caught; a shell with job control restores its own
+// settings after them.
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+
+// The stack the fault handler runs on: a fault from an overflowing stack
+// leaves no room on the stack that overflowed. Untouched, it costs no memory.
+alignas(16) char FaultStack[64 * 1024];
 
 // True when the program may set the terminal: it runs in the terminal's
 // foreground process group, or the terminal is not its controlling terminal
@@ -67,7 +74,8 @@ void SetHandler(int signal, void (*handler)(int), int flags) {
 
 // Gives the terminal back, then dies by the same signal, so that the parent
 // sees the true cause. The signal stays blocked until the handler returns and
-// is then taken by its default action.
+// is then taken by its default action; after a fault of the program's own
+// code, that happens before the faulting instruction could run again.
 void EndBySignal(int signal) {
   RestoreUserSettings();
   SetHandler(signal, SIG_DFL, 0);
@@ -98,14 +106,27 @@ void ContinueBySignal(int) {
   errno = savedErrno;
 }
 
-// Installs a handler unless the signal is ignored: a program started with
-// nohup, or in the background by a shell without job control, must keep
-// ignoring what its starter told it to ignore.
-void HandleUnlessIgnored(int signal, void (*handler)(int), int flags) {
+// Installs a handler only where the signal still has its default action: a
+// program started with nohup, or in the background by a shell without job
+// control, must keep ignoring what its starter told it to ignore, and a
+// handler that a runtime loaded before the program set up (a sanitizer's
+// report of a fault) stays in place.
+void HandleIfDefault(int signal, void (*handler)(int), int flags) {
   struct sigaction previous = {};
   if (sigaction(signal, nullptr, &previous) != 0) return;
-  if (previous.sa_handler == SIG_IGN) return;
+  if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) return;
   SetHandler(signal, handler, flags);
+}
+
+// Sets up FaultStack as the stack of handlers that ask for one, unless the
+// process has such a stack already.
+void ProvideFaultStack() {
+  stack_t current = {};
+  if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
+  stack_t own = {};
+  own.ss_sp = FaultStack;
+  own.ss_size = sizeof FaultStack;
+  sigaltstack(&own, nullptr);
 }
 
 // Changes the program's settings with the job-control handlers held off, so
@@ -136,6 +157,18 @@ bool SameTerminal(int a, int b) {
 
 }  // namespace
 
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGXCPU, SIGUSR1, SIGUSR2,
+                     SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR, SIGSTKFLT}) {
+    sigaddset(&set, signal);
+  }
+  // From SIGRTMIN on: the C library keeps the ones below for itself.
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+  return set;
+}
+
 void TakeOverTerminal() {
   static bool done = false;
   if (done) return;
@@ -152,8 +185,13 @@ void TakeOverTerminal() {
 
   // The way back is in place before the terminal is changed.
   std::atexit(RestoreAtExit);
-  for (int signal : kEndingSignals) HandleUnlessIgnored(signal, EndBySignal, 0);
-  HandleUnlessIgnored(SIGTSTP, StopBySignal, SA_RESTART);
+  const sigset_t ending = EndingSignals();
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&ending, signal) == 1) HandleIfDefault(signal, EndBySignal, 0);
+  }
+  ProvideFaultStack();
+  for (int signal : kFaultSignals) HandleIfDefault(signal, EndBySignal, SA_ONSTACK);
+  HandleIfDefault(SIGTSTP, StopBySignal, SA_RESTART);
   SetHandler(SIGCONT, ContinueBySignal, SA_RESTART);
   Owned = 1;
   ApplyProgramSettings();

@@ -1,5 +1,6 @@
-// A library preloaded into zscheck by the end-to-end tests, to make chosen
-// calls of the C library fail or to change the tree at a chosen moment.
+// Preloaded into zscheck by the end-to-end tests (LD_PRELOAD, Linux only) to
+// make chosen calls of the C library fail or to change the tree at a chosen
+// moment of the walk.
 // ZSCHECK_FAULTS holds the faults, separated by ";":
 //
 //   enomem:NAME[:N]       NAME fails with ENOMEM, the first N times (every

@@ -1,0 +1,298 @@
+// POSIX implementation of WriteNewFile: a file replaced whole or not at all.
+//
+// Assumes Linux with glibc. The new text goes into a file of its own in the
+// old file's directory, which takes the old file's place by rename() only
+// once every byte of it is there, so that a kill, a full disk or a second
+// run writing the same file at the same time never leaves a mix of two
+// texts. The file of its own has no name while it is written (O_TMPFILE), so
+// that even SIGKILL leaves nothing behind; it gets one just before the
+// rename. Where the file system cannot make such a file, a named one is used
+// instead, with the signals that end the process held until it is renamed
+// or removed.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "platform/posix/posix_internal.h"
+
+namespace platform {
+
+using posix::MapErrno;
+using posix::NativePath;
+
+namespace {
+
+// As many links as the system follows in one lookup before it gives ELOOP.
+constexpr int kMaxLinks = 40;
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Follows the symbolic links at the end of `path`, the way open() would, to
+// the entry that a write through it creates or replaces: a link stays a
+// link, and its target is what is replaced. A relative link is read from the
+// directory that holds it.
+SysError FollowLinks(std::string& path) {
+  for (int links = 0;; ++links) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? SysError::kNone : MapErrno(errno);
+    if (!S_ISLNK(st.st_mode)) return SysError::kNone;
+    if (links == kMaxLinks) return SysError::kCantResolveFilename;
+    std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) return MapErrno(errno);
+    // Changed since the look: the next round reads it again.
+    if (static_cast<std::size_t>(n) == target.size()) continue;
+    target.resize(static_cast<std::size_t>(n));
+    if (target.empty()) return SysError::kFileNotFound;
+    path = target[0] == '/' ? target : DirectoryOf(path) + '/' + target;
+  }
+}
+
+// Holds the signals that end the process from outside while a named file of
+// the program's own lies in a directory: one that arrives meanwhile takes
+// effect once the file is renamed or removed.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    const sigset_t ending = posix::EndingSignals();
+    sigprocmask(SIG_BLOCK, &ending, &previous_);
+  }
+  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// A name for the new text beside the old file, hidden and unlikely to be in
+// use: "." and the file's name (cut where it would make the name too long),
+// then a number from the process and the clock.
+std::string TemporaryName(const std::string& name) {
+  static unsigned counter = 0;
+  struct timespec now = {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const unsigned long mix = static_cast<unsigned long>(now.tv_nsec) ^
+                            (static_cast<unsigned long>(getpid()) << 12) ^
+                            (++counter * 0x9E3779B1u);
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, ".%08lx", mix & 0xFFFFFFFFul);
+  return '.' + name.substr(0, 200) + suffix;
+}
+
+SysError WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return MapErrno(errno);
+    // No byte taken and no error: the file system will take none.
+    if (n == 0) return SysError::kOther;
+    done += static_cast<std::size_t>(n);
+  }
+  return SysError::kNone;
+}
+
+// Gives the new file what the old one had: its permission bits (not the
+// set-id and sticky bits), and its owner and group where the process may
+// give them (as root; else the group, where the process belongs to it).
+// Whatever cannot be given is left as it was made.
+void TakeOverOwnership(int fd, const struct stat& old) {
+  fchmod(fd, old.st_mode & 0777);
+  struct stat made;
+  if (fstat(fd, &made) != 0 || (made.st_uid == old.st_uid && made.st_gid == old.st_gid)) return;
+  if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+    const int kept = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    static_cast<void>(kept);
+  }
+}
+
+// Where the file is replaced: the directory, the file's name in it and, when
+// there is one, the old file, open for writing (and not written to) as proof
+// that it may be written, and how it looked.
+struct Place {
+  int directory = -1;
+  std::string name;
+  int old = -1;
+  struct stat oldStat = {};
+};
+
+// Creates a named file for the new text beside the old one.
+int CreateNamedFile(const Place& place, mode_t mode, std::string& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = TemporaryName(place.name);
+    const int fd = openat(place.directory, name.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Gives the unnamed file a name beside the old one, through /proc or, where
+// /proc is missing, by its descriptor (which needs privileges). False when
+// neither works.
+bool NameUnnamedFile(int fd, const Place& place, std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = TemporaryName(place.name);
+    if (linkat(AT_FDCWD, self.c_str(), place.directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return true;
+    }
+    if (errno == ENOENT &&
+        linkat(fd, "", place.directory, name.c_str(), AT_EMPTY_PATH) == 0) {
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  name.clear();
+  return false;
+}
+
+enum class Outcome { kDone, kFailed, kInPlace };
+
+// kInPlace for the errors by which a directory refuses a new file or a
+// rename over the old one although the old file may be written: no write
+// permission on the directory, a sticky one where the old file is somebody
+// else's, a read-only file system under an old file mounted from another
+// one, or an old file that is a mount point itself (a bind mount).
+Outcome Refused(const Place& place, int cause) {
+  const bool byTheDirectory = cause == EACCES || cause == EPERM || cause == EROFS || cause == EBUSY;
+  return place.old >= 0 && byTheDirectory ? Outcome::kInPlace : Outcome::kFailed;
+}
+
+// Writes `bytes` into a new file beside the old one and renames it over the
+// old one once all is written; on failure, the new file is removed again.
+Outcome ReplaceByRename(const Place& place, const std::string& bytes, bool unnamedAllowed,
+                        SysError& error) {
+  const mode_t mode = place.old >= 0 ? 0600 : 0666;
+  int fd = -1;
+  if (unnamedAllowed) fd = openat(place.directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  const bool unnamed = fd >= 0;
+  std::string name;
+  // From before a named file exists until it is gone again; for an unnamed
+  // one only from its naming on.
+  std::optional<EndingSignalsHeld> held;
+  if (!unnamed) {
+    // Any error of O_TMPFILE (EOPNOTSUPP: a file system without unnamed
+    // files) a named file gives again where it is not about unnamed files.
+    held.emplace();
+    fd = CreateNamedFile(place, mode, name);
+    if (fd < 0) {
+      const int cause = errno;
+      error = MapErrno(cause);
+      return Refused(place, cause);
+    }
+  }
+  if (place.old >= 0) TakeOverOwnership(fd, place.oldStat);
+  error = WriteAll(fd, bytes);
+  if (error == SysError::kNone && unnamed) {
+    held.emplace();
+    if (!NameUnnamedFile(fd, place, name)) {
+      close(fd);
+      held.reset();
+      return ReplaceByRename(place, bytes, false, error);
+    }
+  }
+  // File systems that report a full disk late (network ones) report it at
+  // the latest here. No flush to the device: that would cost more than the
+  // whole run, and Windows does not flush either.
+  if (close(fd) != 0 && error == SysError::kNone) error = MapErrno(errno);
+  if (error != SysError::kNone) {
+    if (!name.empty()) unlinkat(place.directory, name.c_str(), 0);
+    return Outcome::kFailed;
+  }
+  if (renameat(place.directory, name.c_str(), place.directory, place.name.c_str()) != 0) {
+    const int cause = errno;
+    unlinkat(place.directory, name.c_str(), 0);
+    error = MapErrno(cause);
+    return Refused(place, cause);
+  }
+  return Outcome::kDone;
+}
+
+// Where the old file may be written but not replaced: written over in place,
+// locked against a second run doing the same at the same time (which fails
+// instead, as it would on Windows against a file open without sharing), and
+// emptied first. An interruption leaves the part of the new text written so
+// far, never the tail of the old text after it.
+SysError WriteInPlace(int fd, const std::string& bytes) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return SysError::kSharingViolation;
+  return ftruncate(fd, 0) == 0 ? WriteAll(fd, bytes) : MapErrno(errno);
+}
+
+// Finds the place of the file to write; the entry there must be a regular
+// file that may be written, or none.
+SysError FindPlace(std::string native, Place& place) {
+  // The system's own look through the links first, so that what open()
+  // would refuse on the way is refused (a link the system does not follow
+  // for this process, a chain that never ends, a directory that cannot be
+  // searched), and so is what it finds there if that is no regular file
+  // (also behind a link of /proc, which names no path to follow).
+  struct stat st;
+  const bool seen = stat(native.c_str(), &st) == 0;
+  if (!seen && errno != ENOENT) return MapErrno(errno);
+  if (seen && !S_ISREG(st.st_mode)) return SysError::kAccessDenied;
+  const SysError error = FollowLinks(native);
+  if (error != SysError::kNone) return error;
+  const std::size_t slash = native.rfind('/');
+  place.name = slash == std::string::npos ? native : native.substr(slash + 1);
+  if (place.name.empty() || place.name == "." || place.name == "..") {
+    return SysError::kAccessDenied;  // a directory
+  }
+  place.directory = open(DirectoryOf(native).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (place.directory < 0) return MapErrno(errno);
+  if (fstatat(place.directory, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return MapErrno(errno);
+    // Where the system saw a file, the links followed here must lead to one.
+    return seen ? SysError::kAccessDenied : SysError::kNone;
+  }
+  // Each way in which Windows could not replace the file is refused before
+  // anything is written: a directory, FIFO, device or socket is never opened
+  // for writing, so nothing can block or happen to a device.
+  if (!S_ISREG(st.st_mode)) return SysError::kAccessDenied;
+  // A read-only file cannot be replaced on Windows; root must not either.
+  if ((st.st_mode & 0222) == 0) return SysError::kAccessDenied;
+  // Whatever else the system refuses to write to (no permission, a read-only
+  // file system, a running program, an immutable file) is refused as well.
+  // O_NONBLOCK: should a FIFO have been put there since the look, opening it
+  // fails at once instead of waiting for a reader.
+  place.old = openat(place.directory, place.name.c_str(),
+                     O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (place.old < 0) return MapErrno(errno);
+  if (fstat(place.old, &place.oldStat) != 0 || !S_ISREG(place.oldStat.st_mode)) {
+    return SysError::kAccessDenied;
+  }
+  return SysError::kNone;
+}
+
+}  // namespace
+
+SysError WriteNewFile(const std::u16string& path, const std::string& bytes) {
+  std::string native;
+  if (!NativePath(path, native)) return SysError::kInvalidName;
+  Place place;
+  SysError error = FindPlace(std::move(native), place);
+  if (error == SysError::kNone &&
+      ReplaceByRename(place, bytes, true, error) == Outcome::kInPlace) {
+    error = WriteInPlace(place.old, bytes);
+    // As for the new file: a late report of a full disk comes here.
+    if (close(place.old) != 0 && error == SysError::kNone) error = MapErrno(errno);
+    place.old = -1;
+  }
+  if (place.old >= 0) close(place.old);
+  if (place.directory >= 0) close(place.directory);
+  return error;
+}
+
+}  // namespace platform

@@ -1,0 +1,147 @@
+// Preloaded into zscheck by the end-to-end tests (LD_PRELOAD, Linux only) to
+// make writes to regular files fail, pause or be cut off by a kill, as the
+// system or a user would do it. Writes to terminals and pipes (the console)
+// pass untouched. Each knob is an environment variable:
+//
+//   ZSCHECK_KILL_AFTER=N     once N bytes in all have reached regular files,
+//                            the process sends itself SIGKILL inside that
+//                            write (0: before the first byte); should the
+//                            signal be held, the write returns those bytes
+//   ZSCHECK_KILL_SIGNAL=S    the signal to send instead of SIGKILL
+//   ZSCHECK_WRITE_PAUSE_MS=M each write to a regular file writes half of its
+//                            bytes, sleeps M ms and returns that half
+//   ZSCHECK_WRITE_ERRNO=E    writes to regular files fail with errno E
+//   ZSCHECK_CLOSE_ERRNO=E    closing a regular file open for writing closes
+//                            it and then fails with errno E
+//   ZSCHECK_NO_TMPFILE=1     opening an unnamed file (O_TMPFILE) fails with
+//                            EOPNOTSUPP, as on a file system without them
+//   ZSCHECK_NO_LINK=1        linkat() fails with ENOENT, as without /proc
+//   ZSCHECK_WRITE_FAULT=F    a write to a regular file faults: "null" stores
+//                            through a null pointer, "stack" recurses until
+//                            the stack overflows
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+long Knob(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? std::atol(value) : -1;
+}
+
+bool IsRegularFile(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+template <typename Function>
+Function Next(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+long Written = 0;
+
+// Each level keeps a page of its own alive, so that no compiler turns the
+// recursion into a loop; no stack is deep enough for the bound.
+int Overflow(volatile char* previous, long depth) {
+  volatile char page[4096];
+  page[0] = previous != nullptr ? previous[0] : 1;
+  if (depth > (1L << 40)) return page[0];
+  return Overflow(page, depth + 1) + page[100];
+}
+
+void Fault() {
+  const char* how = std::getenv("ZSCHECK_WRITE_FAULT");
+  if (how == nullptr) return;
+  // Through a variable, so that the compiler cannot put a trap of its own
+  // in place of the store.
+  volatile int* volatile nowhere = nullptr;
+  if (std::strcmp(how, "null") == 0) *nowhere = 1;
+  if (std::strcmp(how, "stack") == 0) Overflow(nullptr, 0);
+}
+
+}  // namespace
+
+extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
+  using Write = ssize_t (*)(int, const void*, size_t);
+  static const Write real = Next<Write>("write");
+  if (count == 0 || !IsRegularFile(fd)) return real(fd, buffer, count);
+  Fault();
+  const long fail = Knob("ZSCHECK_WRITE_ERRNO");
+  if (fail > 0) {
+    errno = static_cast<int>(fail);
+    return -1;
+  }
+  static bool killed = false;
+  const long killAfter = Knob("ZSCHECK_KILL_AFTER");
+  if (killAfter >= 0 && !killed && Written + static_cast<long>(count) >= killAfter) {
+    killed = true;
+    const size_t part = static_cast<size_t>(killAfter - Written);
+    const ssize_t n = killAfter > Written ? real(fd, buffer, part) : 0;
+    if (n > 0) Written += n;
+    const long number = Knob("ZSCHECK_KILL_SIGNAL");
+    kill(getpid(), number > 0 ? static_cast<int>(number) : SIGKILL);
+    if (n > 0) return n;
+  }
+  const long pause = Knob("ZSCHECK_WRITE_PAUSE_MS");
+  if (pause > 0) {
+    const size_t half = count > 1 ? count / 2 : count;
+    const ssize_t n = real(fd, buffer, half);
+    const struct timespec wait = {pause / 1000, (pause % 1000) * 1000000};
+    nanosleep(&wait, nullptr);
+    if (n > 0) Written += n;
+    return n;
+  }
+  const ssize_t n = real(fd, buffer, count);
+  if (n > 0) Written += n;
+  return n;
+}
+
+extern "C" int close(int fd) {
+  using Close = int (*)(int);
+  static const Close real = Next<Close>("close");
+  const long fail = Knob("ZSCHECK_CLOSE_ERRNO");
+  if (fail <= 0 || !IsRegularFile(fd) || (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+    return real(fd);
+  }
+  real(fd);
+  errno = static_cast<int>(fail);
+  return -1;
+}
+
+extern "C" int openat(int directory, const char* path, int flags, ...) {
+  using OpenAt = int (*)(int, const char*, int, ...);
+  static const OpenAt real = Next<OpenAt>("openat");
+  int mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = va_arg(arguments, int);
+    va_end(arguments);
+  }
+  if ((flags & O_TMPFILE) == O_TMPFILE && Knob("ZSCHECK_NO_TMPFILE") > 0) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return real(directory, path, flags, mode);
+}
+
+extern "C" int linkat(int fromDirectory, const char* from, int toDirectory, const char* to,
+                      int flags) {
+  using LinkAt = int (*)(int, const char*, int, const char*, int);
+  static const LinkAt real = Next<LinkAt>("linkat");
+  if (Knob("ZSCHECK_NO_LINK") > 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  return real(fromDirectory, from, toDirectory, to, flags);
+}
