@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the packages that scripts/package.sh left in dist/:
 #   - exactly the three packages and SHA256SUMS, and the sums match;
-#   - the file list of each package, and the .deb's control fields;
+#   - the file list of each package and of cmake --install, and the .deb's
+#     control fields;
 #   - the .deb unpacked into a scratch root: its zscheck shows the help and
 #     checks files, its manual page renders without a groff warning and is
 #     found by man;
@@ -123,6 +124,12 @@ $top/share/doc/zscheck/LICENSE
 $top/share/doc/zscheck/README.md
 $top/share/man/man1/zscheck.1.gz" \
   "$(tar -tzf "$dist/$tgz" | grep -v '/$' | sort)"
+
+echo "== cmake --install =="
+cmake --install "$here/build-package" --prefix "$scratch/prefix" >/dev/null
+same "cmake --install installs what the .tar.gz holds" \
+  "$(tar -tzf "$dist/$tgz" | grep -v '/$' | sed "s|^$top/||" | sort)" \
+  "$(cd "$scratch/prefix" && find . -type f | sed 's|^\./||' | sort)"
 
 echo "== $zip =="
 top=${zip%.zip}
