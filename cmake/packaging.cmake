@@ -44,8 +44,8 @@ if(WIN32)
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/zscheck.rc PROPERTIES
     OBJECT_DEPENDS ${ZSCHECK_MANIFEST_FILE})
 
-  # Everything at the top of the ZIP's folder. The texts get CR LF, which
-  # every Windows editor shows as line ends; README.txt stays UTF-8.
+  # Everything at the top of the ZIP's folder. The texts get CR LF, without
+  # which Notepad before Windows 10 shows no line ends; README.txt stays UTF-8.
   foreach(text README.md:README.txt LICENSE:LICENSE.txt)
     string(REPLACE ":" ";" text "${text}")
     list(GET text 0 source)
