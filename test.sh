@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test of both targets: installs what is needed, builds Linux
 # (build/) and Windows (build-win/, mingw-w64) and runs their test suites,
-# the Windows one under wine.
+# the Windows one under wine; then builds the release packages into dist/
+# and checks them.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -35,5 +36,9 @@ wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 cmake --preset win -G Ninja
 cmake --build build-win -j "$jobs"
 ctest --test-dir build-win --output-on-failure
+
+echo "== Packages =="
+scripts/package.sh
+tests/packaging/check_packages.sh build-win/tests/version_resource_check.exe
 
 echo "== all tests passed =="
