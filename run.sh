@@ -7,7 +7,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 "$here/scripts/install-deps.sh" run >&2
 if [ ! -f "$here/build/CMakeCache.txt" ]; then
-  cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >&2
+  (cd "$here" && cmake --preset native -DZSCHECK_TESTS=OFF) >&2
 fi
 cmake --build "$here/build" --target zscheck >&2
 exec "$here/build/zscheck" "$@"

@@ -7,11 +7,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-if [ "$(id -u)" -eq 0 ]; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-    hyperfine moreutils uchardet enca file time python3 >/dev/null
-fi
-"$here/scripts/install-deps.sh" run >/dev/null
+"$here/scripts/install-deps.sh" bench >/dev/null
 [ -f "$here/build/CMakeCache.txt" ] ||
   cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$here/build" --target zscheck >/dev/null

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/scan.h"
-#include "common/lossless_utf8.h"
+#include "platform/lossless_utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

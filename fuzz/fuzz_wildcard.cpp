@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/wildcard.h"
+#include "platform/posix/wildcard.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "LxKonsole/konsole.h"
 #include "common/ustring.h"
-#include "platform/platform.h"
+#include "platform/process.h"
 
 namespace {
 

@@ -113,8 +113,8 @@ TEST(ClassifyFile, WhatCannotBeReadIsAnError) {
   EXPECT_EQ(ClassifyFile(dir / u"sub"), ckError);
   EXPECT_EQ(ClassifyFile(dir / u"missing-dir" + platform::kPathDelimiter + u"x.txt"), ckError);
   EXPECT_EQ(ClassifyFile(u""), ckError);
-  EXPECT_FALSE(IsExistingFile(dir / u"sub"));
-  EXPECT_FALSE(IsExistingFile(dir / u"missing.txt"));
+  EXPECT_FALSE(platform::IsExistingFile(dir / u"sub"));
+  EXPECT_FALSE(platform::IsExistingFile(dir / u"missing.txt"));
 }
 
 TEST(ClassifyFile, LinksAreFollowed) {
@@ -122,23 +122,23 @@ TEST(ClassifyFile, LinksAreFollowed) {
   ASSERT_TRUE(dir.Write(u"target.txt", BYTES("\xC3\xA4")));
   ASSERT_TRUE(dir.Mkdir(u"sub"));
   // Wine keeps links of its own kind; Windows links are not tested there.
-  if (platform::kWin32PathRules) GTEST_SKIP() << "symbolic links are tested on POSIX";
+  if (platform::Win32PathRules()) GTEST_SKIP() << "symbolic links are tested on POSIX";
   ASSERT_TRUE(platform::testing::MakeSymlink(dir / u"target.txt", dir / u"link.txt"));
   EXPECT_EQ(ClassifyFile(dir / u"link.txt"), ckUtf8);
   ASSERT_TRUE(platform::testing::MakeSymlink(dir / u"gone.txt", dir / u"dangling.txt"));
   EXPECT_EQ(ClassifyFile(dir / u"dangling.txt"), ckError);
   ASSERT_TRUE(platform::testing::MakeSymlink(dir / u"sub", dir / u"dirlink.txt"));
-  EXPECT_FALSE(IsExistingFile(dir / u"dirlink.txt"));
+  EXPECT_FALSE(platform::IsExistingFile(dir / u"dirlink.txt"));
   EXPECT_EQ(ClassifyFile(dir / u"dirlink.txt"), ckError);
 }
 
 TEST(ParentDirectory, KeepsTheRootDelimiter) {
-  if (platform::kWin32PathRules) {
-    EXPECT_EQ(ParentDirectory(u"C:\\x.txt"), u"C:\\");
-    EXPECT_EQ(ParentDirectory(u"C:\\a\\x.txt"), u"C:\\a");
+  if (platform::Win32PathRules()) {
+    EXPECT_EQ(platform::ParentDirectory(u"C:\\x.txt"), u"C:\\");
+    EXPECT_EQ(platform::ParentDirectory(u"C:\\a\\x.txt"), u"C:\\a");
   } else {
-    EXPECT_EQ(ParentDirectory(u"/x.txt"), u"/");
-    EXPECT_EQ(ParentDirectory(u"/a/b/x.txt"), u"/a/b");
+    EXPECT_EQ(platform::ParentDirectory(u"/x.txt"), u"/");
+    EXPECT_EQ(platform::ParentDirectory(u"/a/b/x.txt"), u"/a/b");
   }
 }
 
@@ -152,7 +152,7 @@ TEST(ReadFileBytes, RaisesWhereClassifyFileSaysError) {
 // Win32 path syntax: only Windows refuses these names.
 TEST(ClassifyFile, Win32PathRules) {
   TempDir dir;
-  if (platform::kWin32PathRules) {
+  if (platform::Win32PathRules()) {
     // The full path of the temporary directory decides how long a name must
     // be to reach 259 and 260 code units.
     const std::size_t base = dir.path().size();
@@ -183,7 +183,7 @@ TEST(ClassifyFile, Win32PathRules) {
 TEST(ClassifyFile, FifoIsAnErrorAndNeverBlocks) {
   TempDir dir;
   if (!platform::testing::MakeFifo(dir / u"pipe.txt")) GTEST_SKIP() << "no FIFOs here";
-  EXPECT_TRUE(IsExistingFile(dir / u"pipe.txt"));
+  EXPECT_TRUE(platform::IsExistingFile(dir / u"pipe.txt"));
   EXPECT_EQ(ClassifyFile(dir / u"pipe.txt"), ckError);
   ASSERT_TRUE(platform::testing::MakeSymlink(dir / u"pipe.txt", dir / u"pipelink.txt"));
   EXPECT_EQ(ClassifyFile(dir / u"pipelink.txt"), ckError);

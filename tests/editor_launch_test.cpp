@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "detect/file_read.h"
-#include "platform/process_test_support.h"
+#include "testing/process_test_support.h"
 #include "test_util.h"
 #include "winutil/editor.h"
 #include "winutil/editor_internal.h"
@@ -98,7 +98,7 @@ class FakeBin {
   // The stand-in's record once it is there (empty after ten seconds).
   std::string AwaitRecord() const {
     const std::u16string record = bin() + u"/record";
-    for (int i = 0; i < 200 && !IsExistingFile(record); ++i) {
+    for (int i = 0; i < 200 && !platform::IsExistingFile(record); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     std::vector<std::uint8_t> bytes;
@@ -116,7 +116,7 @@ class FakeBin {
 }  // namespace
 
 TEST(EditorLaunch, HandsTheFileOverAsOneArgumentAndDoesNotWait) {
-  if (!platform::kShellIsXdgOpen) GTEST_SKIP() << "Windows: tests start no real editor";
+  if (!platform::ShellIsXdgOpen()) GTEST_SKIP() << "Windows: tests start no real editor";
   struct Row {
     const char* name;
     std::function<bool(const std::u16string& file, const FakeBin& bin)> call;
@@ -155,8 +155,8 @@ TEST(EditorLaunch, HandsTheFileOverAsOneArgumentAndDoesNotWait) {
     EXPECT_NE(record[2], std::to_string(platform::testing::SessionId()));
     EXPECT_EQ(record[3], "1");  // one argument: the whole name
     EXPECT_EQ(record[4], U8(file));
-    EXPECT_FALSE(IsExistingFile(u"pwned"));
-    EXPECT_FALSE(IsExistingFile(bin.dir() / u"pwned"));
+    EXPECT_FALSE(platform::IsExistingFile(u"pwned"));
+    EXPECT_FALSE(platform::IsExistingFile(bin.dir() / u"pwned"));
   }
 }
 
@@ -164,7 +164,7 @@ TEST(EditorLaunch, HandsTheFileOverAsOneArgumentAndDoesNotWait) {
 // they are plain names in the current directory, which is the directory just
 // scanned: a program planted there under such a name must never run.
 TEST(EditorLaunch, ProgramsNamedLikeWindowsEditorsInTheCurrentDirectoryNeverRun) {
-  if (!platform::kShellIsXdgOpen) GTEST_SKIP() << "Windows: tests start no real editor";
+  if (!platform::ShellIsXdgOpen()) GTEST_SKIP() << "Windows: tests start no real editor";
   FakeBin bin;
   for (const char16_t* variable : {u"SystemRoot", u"ProgramFiles", u"path"}) {
     bin.env().Set(variable, std::nullopt);
@@ -187,11 +187,11 @@ TEST(EditorLaunch, ProgramsNamedLikeWindowsEditorsInTheCurrentDirectoryNeverRun)
 
   EXPECT_TRUE(opened);
   EXPECT_EQ(bin.AwaitRecord(), U8(file) + "\n");
-  EXPECT_FALSE(IsExistingFile(bin.dir() / u"planted-ran"));
+  EXPECT_FALSE(platform::IsExistingFile(bin.dir() / u"planted-ran"));
 }
 
 TEST(EditorLaunch, RelativeNameThatLooksLikeAnOptionStaysAFile) {
-  if (!platform::kShellIsXdgOpen) GTEST_SKIP() << "Windows: tests start no real editor";
+  if (!platform::ShellIsXdgOpen()) GTEST_SKIP() << "Windows: tests start no real editor";
   FakeBin bin;
   ASSERT_TRUE(bin.Install(u"xdg-open", QuickRecorder(0)));
   const std::u16string previous = platform::CurrentDirectory();
@@ -203,7 +203,7 @@ TEST(EditorLaunch, RelativeNameThatLooksLikeAnOptionStaysAFile) {
 }
 
 TEST(EditorLaunch, WaitRunsTheLookedUpProgramAndJudgesItsExitCode) {
-  if (!platform::kShellIsXdgOpen) GTEST_SKIP() << "Windows: tests start no real editor";
+  if (!platform::ShellIsXdgOpen()) GTEST_SKIP() << "Windows: tests start no real editor";
   for (int code : {0, 3}) {
     SCOPED_TRACE(code);
     FakeBin bin;
@@ -220,7 +220,7 @@ TEST(EditorLaunch, WaitRunsTheLookedUpProgramAndJudgesItsExitCode) {
 }
 
 TEST(EditorLaunch, WithoutXdgOpenNothingStarts) {
-  if (!platform::kShellIsXdgOpen) GTEST_SKIP() << "Windows: tests start no real editor";
+  if (!platform::ShellIsXdgOpen()) GTEST_SKIP() << "Windows: tests start no real editor";
   TempDir dir;
   EnvironmentScope env;
   env.Set(u"PATH", dir.path());  // an empty directory: no xdg-open anywhere

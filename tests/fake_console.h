@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "LxKonsole/konsole.h"
-#include "platform/platform.h"
+#include "platform/console_device.h"
 
 class FakeConsole : public platform::ConsoleDevice {
  public:

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/editor_services.h"
 #include "test_util.h"
 #include "winutil/editor_system.h"
 

@@ -14,8 +14,8 @@ const std::u16string kPrompt = u"Taste drücken zum Fortsetzen...\r\n";
 
 // The help's nineteen lines, grouped as the fifteen texts that page together.
 std::vector<std::u16string> HelpTexts() {
-  const std::u16string p = FileNamePart(platform::ProgramPath());
-  const std::u16string log = ReplaceExtension(p, u".log");
+  const std::u16string p = platform::FileNamePart(platform::ProgramPath());
+  const std::u16string log = platform::ReplaceExtension(p, u".log");
   return {
       u"Dieses Programm prüft, in welchem Zeichensatz Dateien gespeichert sind.\r\n",
       u"Mögliche Formate sind: Text, Unicode, RTF und UTF8.\r\n",
@@ -71,12 +71,12 @@ TEST(ShowHelp, WholeTextToTheByte) {
 }
 
 TEST(ShowHelp, ProgramNameAndLogNameFollowTheProgram) {
-  const std::u16string p = FileNamePart(platform::ProgramPath());
+  const std::u16string p = platform::FileNamePart(platform::ProgramPath());
   FakeConsole fake;
   FakeConsoleScope scope(fake);
   ShowHelp(false);
   // The test program itself: zscheck_tests, with ".exe" on Windows.
-  EXPECT_EQ(U8(ReplaceExtension(p, u"")), "zscheck_tests");
+  EXPECT_EQ(U8(platform::ReplaceExtension(p, u"")), "zscheck_tests");
   EXPECT_NE(fake.output.find(u"wird zscheck_tests.log im Programmordner"), std::u16string::npos);
 }
 

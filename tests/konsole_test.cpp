@@ -202,7 +202,7 @@ TEST(Konsole, BannerLines) {
   FakeConsole fake;
   FakeConsoleScope scope(fake);
   WriteBanner(u"2013-2025", u"V1.03");
-  const std::u16string program = FileNamePart(platform::ProgramPath());
+  const std::u16string program = platform::FileNamePart(platform::ProgramPath());
   EXPECT_EQ(U8(fake.output),
             U8(program + u" V1.03 (" + BuildTag + u")\r\n" + NoticeText + u"2013-2025\r\n" +
                u"    E-Mail: " + ContactEmail + u", Internet: " + ContactWeb + u"\r\n"));

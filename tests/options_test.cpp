@@ -18,7 +18,7 @@ using Args = std::vector<std::u16string>;
 constexpr bool kBackslashDelimits = platform::kPathDelimiter == u'\\';
 
 // The log beside the program, as with no /E.
-std::u16string DefaultLog() { return ReplaceExtension(platform::ProgramPath(), u".log"); }
+std::u16string DefaultLog() { return platform::ReplaceExtension(platform::ProgramPath(), u".log"); }
 
 std::u16string HelpText() {
   FakeConsole fake;

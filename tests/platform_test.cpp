@@ -1,12 +1,18 @@
-// File operations of the platform layer that the logic above relies on to be
-// safe: the literal form of a path, directory identities, refusing what is
-// no file on disk, and the write loop.
+// What the platform layer promises to the logic above: the literal form of a
+// path, directory identities, refusing what is no file on disk, the write
+// loop, the lossless conversion of names and the extension rule of paths.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/directory.h"
+#include "platform/errors.h"
+#include "platform/write_loop.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/process.h"
 #include "test_util.h"
 
 namespace {
@@ -16,7 +22,7 @@ std::u16string Extended(const std::u16string& fullPath) { return u"\\\\?\\" + fu
 }  // namespace
 
 TEST(LiteralPath, FullNormalisedDirectoryAndTheNameAsItIs) {
-  if (!platform::kWin32PathRules) {
+  if (!platform::Win32PathRules()) {
     EXPECT_EQ(platform::LiteralPath(u"/a/./NUL.txt"), u"/a/./NUL.txt");
     return;
   }
@@ -77,7 +83,7 @@ TEST(DirectoryIdentity, SameDirectoryHoweverItIsSpelled) {
 // folder and with any extension. A listed file of that name is the file;
 // the device itself is never read nor written to as the result log.
 TEST(InputFile, DeviceNamesAreFilesWhenListedAndDevicesAreRefused) {
-  if (!platform::kWin32PathRules) GTEST_SKIP() << "device names are a Windows matter";
+  if (!platform::Win32PathRules()) GTEST_SKIP() << "device names are a Windows matter";
   TempDir dir;
   const auto listing = platform::Directory::Open(dir.path());
   ASSERT_TRUE(listing);
@@ -146,4 +152,57 @@ TEST(WriteInFull, ShortCountsOfFilesAndConsoles) {
   EXPECT_FALSE(platform::WriteInFull(text, platform::WrittenCount::kNotBytes, fails));
   EXPECT_FALSE(platform::WriteInFull(text, platform::WrittenCount::kBytes, takesNothing));
   EXPECT_TRUE(platform::WriteInFull("", platform::WrittenCount::kBytes, fails));
+}
+
+TEST(LosslessUtf8, RoundTripsEveryByteString) {
+  const std::string cases[] = {
+      "plain.txt",
+      "Gr\xC3\xBC\xC3\x9F" "e.txt",           // valid UTF-8
+      "\xFF\xFE.txt",                          // bytes that never start UTF-8
+      "\xC3",                                  // a sequence cut by the end
+      "\xED\xA0\x80",                          // an encoded surrogate: escaped, not decoded
+      "\xC0\x80",                              // overlong NUL
+      "\xF4\x90\x80\x80",                      // above U+10FFFF
+      "\xF0\x9F\x98\x80 emoji",                // a supplementary character
+      std::string("a\0b", 3),
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes);
+    EXPECT_EQ(EncodeLosslessUtf8(DecodeLosslessUtf8(bytes)), bytes);
+  }
+  std::mt19937 random(20261215);
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes(random() % 12, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() % 256);
+    ASSERT_EQ(EncodeLosslessUtf8(DecodeLosslessUtf8(bytes)), bytes);
+  }
+}
+
+TEST(LosslessUtf8, DecodesValidTextAndEscapesTheRest) {
+  EXPECT_EQ(DecodeLosslessUtf8("Gr\xC3\xBC\xC3\x9F" "e"), u"Grüße");
+  EXPECT_EQ(DecodeLosslessUtf8("\xF0\x9F\x98\x80"), u"\U0001F600");
+  EXPECT_EQ(DecodeLosslessUtf8("a\xFF" "b"), std::u16string(u"a\xDCFF" u"b"));
+  // A lone surrogate that no name decodes to has no byte to stand for.
+  EXPECT_EQ(EncodeLosslessUtf8(std::u16string(1, u'\xD800')), "?");
+}
+
+TEST(Extension, LastDotAfterTheLastDelimiter) {
+  const std::u16string d(1, platform::kPathDelimiter);
+  struct Row {
+    std::u16string name;
+    std::u16string replaced;
+  } rows[] = {
+      {u"ergebnis", u"ergebnis.log"},
+      {u"ergebnis.txt", u"ergebnis.log"},
+      {u"x.", u"x.log"},
+      {u"a.b" + d + u"c", u"a.b" + d + u"c.log"},
+      {u"a.b" + d + u"c.d", u"a.b" + d + u"c.log"},
+      {u"", u".log"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(U8(row.name));
+    EXPECT_EQ(platform::ReplaceExtension(row.name, u".log"), row.replaced);
+  }
+  EXPECT_EQ(platform::FileNamePart(u"dir" + d + u"prog.exe"), u"prog.exe");
+  EXPECT_EQ(platform::FileNamePart(u"prog"), u"prog");
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr bool kSystemOrder = platform::kWin32PathRules;  // Windows: the system's order
+constexpr bool kSystemOrder = platform::Win32PathRules();  // Windows: the system's order
 
 // Fresh run settings around one scan, as RunCheck would set them.
 class ScanTest : public ::testing::Test {
@@ -184,12 +184,12 @@ TEST_F(ScanTest, ResultLogIsNeverExamined) {
   RunSettings.FilesChecked = 0;
   RunSettings.LogFileName = u"RESULT.LOG";
   ScanDirectory(dir_.path());
-  EXPECT_EQ(RunSettings.FilesChecked, platform::kWin32PathRules ? 1 : 2);
+  EXPECT_EQ(RunSettings.FilesChecked, platform::Win32PathRules() ? 1 : 2);
   ASSERT_TRUE(platform::testing::ChangeDirectory(before));
 }
 
 TEST_F(ScanTest, LinkCycleEndsAndEveryDirectoryIsEnteredOnce) {
-  if (platform::kWin32PathRules) GTEST_SKIP() << "symbolic links are tested on POSIX";
+  if (platform::Win32PathRules()) GTEST_SKIP() << "symbolic links are tested on POSIX";
   const std::u16string d(1, platform::kPathDelimiter);
   ASSERT_TRUE(dir_.Mkdir(u"a"));
   ASSERT_TRUE(dir_.Write(u"a" + d + u"x.txt", "x"));

@@ -8,7 +8,9 @@
 #include "app/summary.h"
 #include "detect/file_read.h"
 #include "fake_console.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text.h"
 #include "test_util.h"
 
 TEST(GroupThousands, DotsBetweenGroupsOfThree) {
@@ -38,7 +40,7 @@ TEST(ResultLine, ControlCharactersOfAPathBecomeQuestionMarks) {
   // is no UTF-8 can only be in POSIX names; Windows names keep them.
   const std::u16string wide = u"x\x7F\x85\x9B" u"1m\xDC9B\xDC80|\xA0\xDCA0\xDC7Fy";
   EXPECT_EQ(ResultLine(ckUtf8, wide),
-            u"UTF-8: \"" + (platform::kWin32PathRules ? wide : u"x???1m??|\xA0\xDCA0\xDC7Fy") +
+            u"UTF-8: \"" + (platform::Win32PathRules() ? wide : u"x???1m??|\xA0\xDCA0\xDC7Fy") +
                 u"\"");
   // Likewise the line and paragraph separators, which break a line in an
   // editor, and the bidirectional embeddings, overrides and isolates, which
@@ -46,7 +48,7 @@ TEST(ResultLine, ControlCharactersOfAPathBecomeQuestionMarks) {
   const std::u16string turning = u"a\x2028\x2029\x202A\x202C\x202E\x2066\x2068\x2069" u"b";
   const std::u16string near = u"\x2027\x202F\x2065\x206A\x200E\x20AC";
   EXPECT_EQ(U8(ResultLine(ckUtf8, turning + near)),
-            U8(u"UTF-8: \"" + (platform::kWin32PathRules ? turning : u"a????????b") + near + u"\""));
+            U8(u"UTF-8: \"" + (platform::Win32PathRules() ? turning : u"a????????b") + near + u"\""));
 }
 
 namespace {
@@ -84,7 +86,7 @@ TEST_F(SummaryTest, NothingFoundBeepsAndWritesNoLog) {
   FakeConsoleScope scope(fake_);
   ReportSummary();
   EXPECT_EQ(U8(fake_.output), "\r\n\r\n<BEEP>Es wurden keine entsprechenden Dateien gefunden!\r\n");
-  EXPECT_FALSE(IsExistingFile(RunSettings.LogFileName));
+  EXPECT_FALSE(platform::IsExistingFile(RunSettings.LogFileName));
 }
 
 TEST_F(SummaryTest, ClassifiedButNoneSelectedShowsZeroCountsAndNoLog) {
@@ -93,7 +95,7 @@ TEST_F(SummaryTest, ClassifiedButNoneSelectedShowsZeroCountsAndNoLog) {
   ReportSummary();
   EXPECT_EQ(U8(fake_.output), "\r\n\r\nGefundene Dateien: 0  |  Fehler: 0\r\n");
   EXPECT_EQ(fake_.beeps, 0);
-  EXPECT_FALSE(IsExistingFile(RunSettings.LogFileName));
+  EXPECT_FALSE(platform::IsExistingFile(RunSettings.LogFileName));
 }
 
 TEST_F(SummaryTest, ListedFilesGoIntoTheLogAndTheQuestionIsAsked) {

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/console_device.h"
+#include "platform/posix/terminal_keys.h"
 #include "test_util.h"
 
 namespace {

@@ -6,9 +6,10 @@
 
 #include "detect/charset_kind.h"
 
-#include "common/lossless_utf8.h"
+#include "platform/lossless_utf8.h"
 #include "platform/platform.h"
-#include "platform/test_support.h"
+
+#include "testing/test_support.h"
 
 // Readable form of UTF-16 text in failure messages.
 inline std::string U8(const std::u16string& text) { return EncodeLosslessUtf8(text); }

@@ -1,11 +1,12 @@
 #include "LxKonsole/konsole.h"
 
 #include "common/ustring.h"
-#include "platform/platform.h"
+#include "platform/console_device.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "zscheck_version.h"
 
-#ifndef ZSCHECK_BUILD_TAG
-#define ZSCHECK_BUILD_TAG "dev"
-#endif
 
 bool NoWindow = true;
 std::int16_t WindowWidth = 0;
@@ -198,7 +199,7 @@ char16_t AskChoice(const std::u16string& Allowed, char16_t DefaultChoice, char16
 void ConsoleBeep() { Console().Beep(); }
 
 void WriteBanner(const std::u16string& Years, const std::u16string& Version) {
-  ConsoleWriteLn(FormatText(u"%s %s (%s)", {FileNamePart(platform::ProgramPath()), Version, BuildTag}));
+  ConsoleWriteLn(FormatText(u"%s %s (%s)", {platform::FileNamePart(platform::ProgramPath()), Version, BuildTag}));
   ConsoleWriteLn(NoticeText + Years);
   ConsoleWriteLn(FormatText(u"    E-Mail: %s, Internet: %s", {ContactEmail, ContactWeb}));
 }

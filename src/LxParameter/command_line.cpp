@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
+#include "platform/process.h"
 
 std::vector<std::u16string> CutCommandLine(std::u16string_view Line) {
   const std::size_t end = std::min(Line.size(), Line.find(u'\0'));

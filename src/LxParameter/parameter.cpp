@@ -2,7 +2,7 @@
 
 #include "LxParameter/command_line.h"
 #include "common/ustring.h"
-#include "platform/platform.h"
+#include "platform/text.h"
 
 namespace {
 

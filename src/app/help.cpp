@@ -2,7 +2,8 @@
 
 #include "LxKonsole/konsole.h"
 #include "common/ustring.h"
-#include "platform/platform.h"
+#include "platform/paths.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ void ShowHelp(bool WithBeep) {
   std::int32_t LineCount = kFirstPageLineCount;
   if (WithBeep) ConsoleBeep();
 
-  const std::u16string program = FileNamePart(platform::ProgramPath());
-  const std::u16string defaultLog = ReplaceExtension(program, u".log");
+  const std::u16string program = platform::FileNamePart(platform::ProgramPath());
+  const std::u16string defaultLog = platform::ReplaceExtension(program, u".log");
   auto Line = [&LineCount](const std::u16string& text) { HelpLine(text, LineCount); };
 
   // The "=" of the argument lines stands in column 13 and every explanation

@@ -6,7 +6,9 @@
 #include "app/help.h"
 #include "app/run_settings.h"
 #include "common/ustring.h"
-#include "platform/platform.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ std::u16string SwitchValue(std::u16string value) {
 // "../out/r" counts as having none.
 std::u16string LogNameFromSwitch(const std::u16string& item) {
   std::u16string name = SwitchValue(item.substr(2));
-  if (!name.empty() && ExtensionPosition(name) == std::u16string::npos) name += u".log";
+  if (!name.empty() && platform::ExtensionPosition(name) == std::u16string::npos) name += u".log";
   return name;
 }
 
@@ -100,7 +102,7 @@ bool ParseOptions(const std::vector<std::u16string>& Arguments) {
   }
   RunSettings.InputMasks = JoinMasks(params);
   if (RunSettings.LogFileName.empty()) {
-    RunSettings.LogFileName = ReplaceExtension(platform::ProgramPath(), u".log");
+    RunSettings.LogFileName = platform::ReplaceExtension(platform::ProgramPath(), u".log");
   }
   return true;
 }

@@ -9,9 +9,11 @@
 #include "app/scan.h"
 #include "app/summary.h"
 #include "common/exceptions.h"
-#include "common/lossless_utf8.h"
+#include "platform/lossless_utf8.h"
 #include "common/ustring.h"
-#include "platform/platform.h"
+#include "platform/directory.h"
+#include "platform/process.h"
+#include "zscheck_version.h"
 
 TRunSettings RunSettings;
 std::uint32_t SavedErrorMode = 0;
@@ -19,7 +21,7 @@ std::uint32_t SavedErrorMode = 0;
 namespace {
 
 constexpr const char16_t* kYears = u"2013-2025";
-constexpr const char16_t* kVersion = u"V1.03";
+constexpr const char16_t* kVersion = u"V" ZSCHECK_VERSION;
 
 int ExitCode = 0;
 

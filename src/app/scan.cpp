@@ -7,7 +7,10 @@
 #include "app/run_settings.h"
 #include "common/ustring.h"
 #include "detect/classify.h"
-#include "platform/platform.h"
+#include "platform/directory.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text.h"
 
 std::vector<std::u16string> SplitMasks(const std::u16string& inputMasks) {
   std::vector<std::u16string> masks;
@@ -34,7 +37,7 @@ namespace {
 // as they are everywhere, so there the line does too.
 bool IsControlInName(char16_t c) {
   if (c < 0x20) return true;
-  if (platform::kWin32PathRules) return false;
+  if (!platform::NamesMaySteerTerminals()) return false;
   return (c >= 0x7F && c <= 0x9F) || (c >= 0xDC80 && c <= 0xDC9F) ||
          c == 0x2028 || c == 0x2029 ||   // line and paragraph separator
          (c >= 0x202A && c <= 0x202E) ||  // LRE, RLE, PDF, LRO, RLO
@@ -58,7 +61,7 @@ namespace {
 // How names compare when the result log is recognised: without regard to
 // case where the file system does so (Windows), exactly where it does not.
 std::u16string Comparable(const std::u16string& text) {
-  return platform::kWin32PathRules ? platform::UpperCase(text) : text;
+  return platform::NamesIgnoreCase() ? platform::UpperCase(text) : text;
 }
 
 // The result log's full path and file name in comparable form, formed once
@@ -75,7 +78,7 @@ const LogFileKey& CurrentLogFileKey() {
   if (key.fullPath.empty() || key.logName != RunSettings.LogFileName) {
     key.logName = RunSettings.LogFileName;
     key.fullPath = Comparable(platform::FullPath(key.logName).path);
-    key.fileName = FileNamePart(key.fullPath);
+    key.fileName = platform::FileNamePart(key.fullPath);
   }
   return key;
 }

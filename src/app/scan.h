@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "detect/charset_kind.h"
-#include "platform/platform.h"
+#include "platform/directory.h"
 
 // Scan the directory, opened by the caller (the current one for a run); a
 // null one holds nothing.

@@ -5,7 +5,9 @@
 #include "common/exceptions.h"
 #include "common/ustring.h"
 #include "detect/file_read.h"
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/text.h"
 #include "winutil/editor.h"
 
 namespace {
@@ -42,7 +44,8 @@ std::u16string GroupThousands(std::int32_t count) {
   std::u16string s = FromAscii(std::to_string(count));
   const std::size_t dots = (s.size() - 1) / 3;
   for (std::size_t i = 1; i <= dots; ++i) {
-    // In front of the 1-based position Length - 4i + 2, taken as it stands.
+    // The i-th dot from the right has 3i digits and the i - 1 dots already
+    // put in after it: 4i - 1 code units from the end.
     s.insert(s.size() - 4 * i + 1, 1, u'.');
   }
   return s;
@@ -84,7 +87,7 @@ void SaveResultLog() {
   if (RunSettings.FilesListed == 0) return;
   try {
     WriteResultLog();
-    if (IsExistingFile(RunSettings.LogFileName)) AskToOpenResultLog();
+    if (platform::IsExistingFile(RunSettings.LogFileName)) AskToOpenResultLog();
   } catch (...) {
     // Saving, asking and opening share one outcome for every failure.
     ConsoleBeep();

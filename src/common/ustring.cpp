@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
 
 std::u16string Trim(std::u16string_view text) {
   std::size_t begin = 0;
@@ -34,29 +33,4 @@ std::u16string FormatText(std::u16string_view format,
 
 std::u16string FromAscii(std::string_view text) {
   return std::u16string(text.begin(), text.end());
-}
-
-std::u16string FileNamePart(std::u16string_view path) {
-  for (std::size_t i = path.size(); i > 0; --i) {
-    if (platform::IsNamePartBoundary(path[i - 1])) {
-      return std::u16string(path.substr(i));
-    }
-  }
-  return std::u16string(path);
-}
-
-std::size_t ExtensionPosition(std::u16string_view name) {
-  for (std::size_t i = name.size(); i > 0; --i) {
-    const char16_t c = name[i - 1];
-    if (c == u'.') return i - 1;
-    if (platform::IsNamePartBoundary(c)) break;
-  }
-  return std::u16string_view::npos;
-}
-
-std::u16string ReplaceExtension(std::u16string_view name,
-                                std::u16string_view extension) {
-  std::u16string out(name.substr(0, std::min(name.size(), ExtensionPosition(name))));
-  out.append(extension);
-  return out;
 }

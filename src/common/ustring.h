@@ -16,16 +16,3 @@ std::u16string FormatText(std::u16string_view format,
 
 // Widens plain ASCII text (for numbers and other generated ASCII).
 std::u16string FromAscii(std::string_view text);
-
-// The text after the last character that ends a path's directory part: the
-// path delimiter, and on Windows also ":".
-std::u16string FileNamePart(std::u16string_view path);
-
-// A name has an extension when the last of its characters ".", path
-// delimiter (and ":" on Windows) is a "."; the extension runs from there to
-// the end. Returns the position of that ".", or npos.
-std::size_t ExtensionPosition(std::u16string_view name);
-
-// Cuts the extension (if any) and appends `extension`.
-std::u16string ReplaceExtension(std::u16string_view name,
-                                std::u16string_view extension);

@@ -4,7 +4,9 @@
 #include <new>
 
 #include "detect/file_read.h"
-#include "platform/platform.h"
+#include "platform/directory.h"
+#include "platform/errors.h"
+#include "platform/files.h"
 
 namespace {
 

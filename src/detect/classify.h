@@ -22,7 +22,7 @@
 
 #include "detect/charset_kind.h"
 #include "detect/classify_stream.h"
-#include "platform/platform.h"
+#include "platform/directory.h"
 
 // Checks the path, reads the file and classifies it.
 TCharsetKind ClassifyFile(const std::u16string& path);

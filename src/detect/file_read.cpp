@@ -4,42 +4,11 @@
 #include <limits>
 
 #include "common/exceptions.h"
-#include "platform/platform.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 
 using platform::SysError;
-
-bool IsExistingFile(const std::u16string& path) {
-  const platform::Attributes attributes = platform::ReadAttributes(path);
-  if (attributes.valid) {
-    const bool isDirectory = attributes.bits & platform::kAttrDirectory;
-    if (!(attributes.bits & platform::kAttrReparsePoint)) return !isDirectory;
-    // A link to a directory is no file; a link to a file must lead somewhere.
-    if (isDirectory) return false;
-    const SysError opened = platform::ProbeOpenForRead(path);
-    return opened == SysError::kNone || opened == SysError::kSharingViolation;
-  }
-  switch (attributes.error) {
-    case SysError::kFileNotFound:
-    case SysError::kPathNotFound:
-    case SysError::kInvalidName:
-      return false;
-    default:
-      // Locked or not accessible: the directory listing still knows it.
-      return platform::LookUpEntry(path) == platform::EntryLookup::kFile;
-  }
-}
-
-std::u16string ParentDirectory(const std::u16string& fullPath) {
-  std::size_t i = fullPath.size();
-  while (i > 0 && !platform::IsNamePartBoundary(fullPath[i - 1])) --i;
-  // i is one past the last boundary. Drop a trailing delimiter unless it
-  // follows another boundary (the root of a drive) or starts the path.
-  if (i > 1 && fullPath[i - 1] == platform::kPathDelimiter &&
-      !platform::IsNamePartBoundary(fullPath[i - 2])) {
-    --i;
-  }
-  return fullPath.substr(0, i);
-}
 
 namespace {
 
@@ -104,7 +73,7 @@ bool DirectoryExists(const std::u16string& directory) {
 namespace {
 
 bool PassesSyntaxChecks(const std::u16string& path, platform::FullPathResult& full) {
-  if (platform::kWin32PathRules) {
+  if (platform::Win32PathRules()) {
     if (!PassesWin32Syntax(path)) return false;
   } else if (path.empty() || path.find(u'\0') != std::u16string::npos) {
     return false;  // a NUL would cut the name short at the system call
@@ -123,8 +92,8 @@ bool PassesSyntaxChecks(const std::u16string& path) {
 bool PassesPathChecks(const std::u16string& path) {
   platform::FullPathResult full;
   if (!PassesSyntaxChecks(path, full)) return false;
-  if (!DirectoryExists(ParentDirectory(full.path))) return false;
-  return IsExistingFile(path);
+  if (!DirectoryExists(platform::ParentDirectory(full.path))) return false;
+  return platform::IsExistingFile(path);
 }
 
 bool TryReadFileBytes(const std::u16string& path, std::vector<std::uint8_t>& content) {

@@ -1,22 +1,16 @@
-// Finding and reading the file to classify.
+// Finding and reading the file to classify: the checks on its path, and
+// its whole content. The existence test itself is the platform's
+// (platform::IsExistingFile, files.h), which the editor launcher shares.
 //
-// Error contract: IsExistingFile answers a truth value and has no other
-// effect. TryReadFileBytes reports every failure (a check, the opening, the
+// Error contract: the checks answer a truth value and have no other effect.
+// TryReadFileBytes reports every failure (a check, the opening, the
 // reading, a size of 2 GiB or more) as false; ReadFileBytes raises
-// EInOutError instead. Neither writes anything to the console.
+// EInOutError instead. Nothing here writes to the console.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// True when the path names an existing entry that is not a directory, links
-// followed; a file that another process holds open exclusively still counts.
-bool IsExistingFile(const std::u16string& path);
-
-// The parent directory of a full path: everything before its last path
-// delimiter, keeping the delimiter where it marks a root ("C:\", "/").
-std::u16string ParentDirectory(const std::u16string& fullPath);
 
 // The whole content of the file after the path checks, in a buffer of the
 // file's size. Fails for files of 2^31 bytes or more, and for a file that

@@ -3,7 +3,7 @@
 // through it, and the tests of both targets drive it with scripted calls.
 #include <algorithm>
 
-#include "platform/platform.h"
+#include "platform/write_loop.h"
 
 namespace platform {
 

@@ -1,6 +1,7 @@
 #include "winutil/editor.h"
 
 #include "common/ustring.h"
+#include "platform/paths.h"
 #include "winutil/editor_internal.h"
 #include "winutil/editor_system.h"
 #include "winutil/foreground.h"
@@ -21,7 +22,7 @@ bool OpenInEditor(const std::u16string& FileName, bool Wait) {
   // An editor already showing a file of this name is raised instead of
   // starting a second one: WordPad's title, then Notepad's ("Editor" in
   // German), then Notepad's with unsaved changes.
-  const std::u16string name = FileNamePart(FileName);
+  const std::u16string name = platform::FileNamePart(FileName);
   for (const std::u16string& title :
        {name + u" - WordPad", name + u" - Editor", u"*" + name + u" - Editor"}) {
     if (ActivateWindowByTitle(title, Wait)) return true;

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/editor_services.h"
 
 // The time-out that never expires: all 32 bits set.
 inline constexpr std::uint32_t kInfiniteTimeout = 0xFFFFFFFF;

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "detect/file_read.h"
-#include "platform/platform.h"
+#include "platform/editor_services.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -18,11 +18,11 @@ platform::EditorServices& EditorSystem() {
 
 bool EditorFileExists(const std::u16string& path) {
   if (path.empty()) return false;
-  return Existence ? Existence(path) : IsExistingFile(path);
+  return Existence ? Existence(path) : platform::IsExistingFile(path);
 }
 
 bool EditorProgramExists(const std::u16string& path) {
-  if (platform::kShellIsXdgOpen && !Existence) return false;
+  if (platform::ShellIsXdgOpen() && !Existence) return false;
   return EditorFileExists(path);
 }
 

@@ -1,6 +1,6 @@
 // What the Windows utilities reach outside themselves: the system's window,
 // shell, process and registry services (platform::EditorServices) and the
-// program's existence test for files (IsExistingFile). The tests install a
+// program's existence test for files (platform::IsExistingFile). The tests install a
 // recording fake in place of both.
 //
 // Error contract: none of these raise; they answer what the services answer.
@@ -16,7 +16,7 @@ class EditorServices;
 // The services in use: the installed ones, else the system's.
 platform::EditorServices& EditorSystem();
 
-// The existence test in use (the installed one, else IsExistingFile). The
+// The existence test in use (the installed one, else platform::IsExistingFile). The
 // empty path never exists and is not passed on.
 bool EditorFileExists(const std::u16string& path);
 
@@ -33,6 +33,6 @@ bool EditorProgramExists(const std::u16string& path);
 platform::EditorServices* UseEditorServices(platform::EditorServices* services);
 
 // Installs an existence test for the tests; an empty one brings back
-// IsExistingFile. Returns the test installed before.
+// platform::IsExistingFile. Returns the test installed before.
 using ExistenceTest = std::function<bool(const std::u16string&)>;
 ExistenceTest UseExistenceTest(ExistenceTest test);

@@ -10,7 +10,7 @@
 // goes unnoticed; an invalid window handle gives false after the same steps.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/editor_services.h"
 
 // Restores Window when it is minimised and makes it the foreground window.
 // True when Window is the foreground window on return.

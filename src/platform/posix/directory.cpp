@@ -24,8 +24,8 @@
 #include <cerrno>
 #include <new>
 
-#include "common/lossless_utf8.h"
-#include "common/wildcard.h"
+#include "platform/lossless_utf8.h"
+#include "platform/posix/wildcard.h"
 #include "platform/posix/posix_internal.h"
 
 namespace platform {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "common/lossless_utf8.h"
+#include "platform/lossless_utf8.h"
 #include "platform/posix/posix_internal.h"
 
 namespace platform {

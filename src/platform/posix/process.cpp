@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/exceptions.h"
-#include "common/lossless_utf8.h"
+#include "platform/lossless_utf8.h"
 #include "platform/posix/posix_internal.h"
 
 namespace platform {

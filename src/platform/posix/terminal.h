@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "platform/posix/terminal_keys.h"
 
 namespace platform::posix {
 

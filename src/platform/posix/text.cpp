@@ -17,7 +17,7 @@
 #include <mutex>
 #include <new>
 
-#include "common/lossless_utf8.h"
+#include "platform/lossless_utf8.h"
 #include "platform/platform.h"
 #include "platform/posix/terminal.h"
 

@@ -5,6 +5,7 @@
 
 #include "common/exceptions.h"
 #include "platform/win32/win32_internal.h"
+#include "platform/write_loop.h"
 
 namespace platform {
 

@@ -1,7 +1,8 @@
 // Win32 implementation of the editor services: each method is the one Win32
 // call it is named after, with the arguments the launcher needs fixed here.
-// Assumes the Unicode (W) functions of Windows 2000 or later; IsWow64Process
-// is looked up at run time, as older systems lack it.
+// Assumes the Unicode (W) functions of Windows 7 or later, as the rest of the
+// program does; IsWow64Process is still looked up at run time, as the
+// launcher asks whether the system has it at all.
 #include "platform/win32/win32_internal.h"
 
 #include <shellapi.h>

@@ -1,5 +1,6 @@
 // Win32 implementation of the file operations of the platform layer: the
-// calls themselves, with the parameters the design names.
+// calls themselves, with the parameters the Win32 file functions are asked
+// for.
 //
 // Only disk files are ever read or written: every handle is checked with
 // GetFileType once it is open, because a plain path whose last name is a DOS
@@ -55,32 +56,6 @@ EntryLookup LookUpEntry(const std::u16string& path) {
 
 namespace {
 
-constexpr std::u16string_view kExtendedPrefix = u"\\\\?\\";
-constexpr std::u16string_view kDevicePrefix = u"\\\\.\\";
-constexpr std::u16string_view kUncPrefix = u"\\\\";
-constexpr std::u16string_view kExtendedUncPrefix = u"\\\\?\\UNC\\";
-
-bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
-// The length of the root that begins a plain path: "C:\" or "C:",
-// "\\server\share\", a lone "\"; 0 for a relative path.
-std::size_t RootLength(std::u16string_view path) {
-  if (path.size() >= 2 && path[1] == u':') return path.size() >= 3 && IsSeparator(path[2]) ? 3 : 2;
-  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
-    std::size_t i = 2;
-    for (int part = 0; part < 2; ++part) {  // the server's name, then the share's
-      while (i < path.size() && !IsSeparator(path[i])) ++i;
-      if (i < path.size()) ++i;
-    }
-    return i;
-  }
-  return !path.empty() && IsSeparator(path[0]) ? 1 : 0;
-}
-
 // A handle of anything but a disk file (a device, the console, a pipe) is
 // closed again: nothing is read from or written to it.
 SysError KeepDiskFile(HANDLE h, std::intptr_t& handle) {
@@ -93,54 +68,6 @@ SysError KeepDiskFile(HANDLE h, std::intptr_t& handle) {
 }
 
 }  // namespace
-
-std::u16string LiteralPath(const std::u16string& path) {
-  if (StartsWith(path, kExtendedPrefix) || StartsWith(path, kDevicePrefix)) return path;
-  // The directory part is made full as the plain path would be (the prefix
-  // turns every such rule off: "." and ".." segments, "/", trailing dots),
-  // so that it names the very directory a listing of the plain path read;
-  // the last name is kept exactly as it is.
-  const std::size_t root = RootLength(path);
-  std::size_t end = path.size();
-  if (end > root && IsSeparator(path[end - 1])) --end;
-  std::size_t start = end;
-  while (start > root && !IsSeparator(path[start - 1])) --start;
-  std::u16string name = path.substr(start, end - start);
-  std::u16string directory = path.substr(0, start);
-  if (name.empty()) {
-    directory = path;  // a root: "C:\", "\\server\share\"
-  } else if (name == u"." || name == u"..") {
-    const std::u16string resolved = FullPath(path.substr(0, end) + u"\\").path;
-    return resolved.empty() ? path : LiteralPath(resolved);
-  } else if (directory.empty()) {
-    directory = u".\\";
-  }
-  std::u16string full = FullPath(directory).path;
-  if (full.empty()) return path;
-  if (!IsSeparator(full.back())) full.push_back(u'\\');
-  if (StartsWith(full, kExtendedPrefix) || StartsWith(full, kDevicePrefix)) return full + name;
-  if (StartsWith(full, kUncPrefix)) {
-    return std::u16string(kExtendedUncPrefix) + full.substr(kUncPrefix.size()) + name;
-  }
-  if (full.size() >= 3 && full[1] == u':') return std::u16string(kExtendedPrefix) + full + name;
-  return path;
-}
-
-FullPathResult FullPath(const std::u16string& path) {
-  FullPathResult result;
-  std::vector<wchar_t> buffer(MAX_PATH + 1);
-  for (;;) {
-    SetLastError(0);
-    const DWORD n = GetFullPathNameW(Wide(path), static_cast<DWORD>(buffer.size()),
-                                     buffer.data(), nullptr);
-    result.error = LastError();
-    if (n < buffer.size()) {
-      result.path = FromWide(buffer.data(), n);
-      return result;
-    }
-    buffer.resize(n + 1);
-  }
-}
 
 InputFile::~InputFile() { Close(); }
 

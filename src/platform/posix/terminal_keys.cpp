@@ -4,7 +4,7 @@
 // tables of bytes.
 #include <cstddef>
 
-#include "platform/platform.h"
+#include "platform/posix/terminal_keys.h"
 
 namespace platform {
 

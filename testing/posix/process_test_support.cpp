@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "common/lossless_utf8.h"
-#include "platform/process_test_support.h"
+#include "platform/lossless_utf8.h"
+#include "testing/process_test_support.h"
 
 namespace platform::testing {
 

@@ -1,4 +1,4 @@
-#include "common/lossless_utf8.h"
+#include "platform/lossless_utf8.h"
 
 namespace {
 

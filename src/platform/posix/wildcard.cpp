@@ -1,4 +1,4 @@
-#include "common/wildcard.h"
+#include "platform/posix/wildcard.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Win32 implementation of the test-only operations.
 #include <vector>
 
-#include "platform/test_support.h"
+#include "testing/test_support.h"
 #include "platform/win32/win32_internal.h"
 
 namespace platform::testing {

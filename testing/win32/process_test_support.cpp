@@ -1,7 +1,7 @@
 // Win32 implementation of the test-only process operations.
 #include <vector>
 
-#include "platform/process_test_support.h"
+#include "testing/process_test_support.h"
 #include "platform/win32/win32_internal.h"
 
 namespace platform::testing {

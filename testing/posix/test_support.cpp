@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-#include "common/lossless_utf8.h"
-#include "platform/test_support.h"
+#include "platform/lossless_utf8.h"
+#include "testing/test_support.h"
 
 namespace platform::testing {
 

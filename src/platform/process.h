@@ -1,0 +1,48 @@
+// The process: its start-up, its command line, its current directory and
+// its own path.
+//
+// Error contract: CurrentDirectory raises EOSError (common/exceptions.h)
+// when the system has no current directory to give (it was removed); the
+// others cannot fail within a run (ProgramPath falls back to the bare
+// program name). Memory that runs out raises std::bad_alloc.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Prepares the process and keeps the command-line arguments the C runtime
+// hands to main for CommandLine (Windows reads its own command line
+// instead). On POSIX a standard stream that the caller closed is reopened on
+// /dev/null, so that its number is never reused for a file being read or
+// for the log; a write to a closed pipe or beyond the file-size limit fails
+// as a write error instead of killing the process by a signal. Memory that
+// runs out while the arguments are kept raises std::bad_alloc.
+void InitializeProcess(int argc, char** argv);
+
+// What the system hands the program as its command line. Windows gives one
+// text (GetCommandLineW), the program's own name first, which the program cuts
+// into arguments by its own rules; POSIX gives the argument vector of main.
+struct ProcessCommandLine {
+  // Windows: the whole command line. Never set on POSIX.
+  std::optional<std::u16string> text;
+  // POSIX: the arguments after the program's name, converted losslessly.
+  std::vector<std::u16string> arguments;
+};
+ProcessCommandLine CommandLine();
+
+// SetErrorMode: sets the critical-error mode and returns the previous one. On
+// POSIX there are no critical-error boxes; the value is only kept.
+inline constexpr std::uint32_t kFailCriticalErrors = 1;
+std::uint32_t SetCriticalErrorMode(std::uint32_t mode);
+
+// The current directory as an absolute path (GetCurrentDirectoryW, getcwd).
+std::u16string CurrentDirectory();
+
+// The running program's own full path (GetModuleFileNameW, /proc/self/exe).
+std::u16string ProgramPath();
+
+}  // namespace platform
