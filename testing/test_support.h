@@ -38,7 +38,7 @@ class UnreadableFile {
   bool ok() const { return ok_; }
 
  private:
-  std::intptr_t handle_ = -1;
+  [[maybe_unused]] std::intptr_t handle_ = -1;  // Windows: the file held open
   bool ok_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "detect/file_read.h"
 #include "detect/utf8_scan.h"
 #include "test_util.h"
+#include "utf8_cases.h"
 
 namespace {
 
@@ -20,10 +22,10 @@ struct ContentRow {
   TCharsetKind kind;
 };
 
-// Every step of the decision, in the order it is taken.
-const ContentRow kContentRows[] = {
+// Every step of the decision before the UTF-8 scan, in the order it is
+// taken.
+const ContentRow kHeadRows[] = {
     {"empty file", "", ckText},
-    {"pure ASCII", BYTES("Hello, world\r\n"), ckText},
     {"RTF signature is 4 bytes", BYTES("{\\rt"), ckRtf},
     {"RTF header", BYTES("{\\rtf1\\ansi hello}"), ckRtf},
     {"3 bytes of the signature", BYTES("{\\r"), ckText},
@@ -37,32 +39,25 @@ const ContentRow kContentRows[] = {
     {"UTF-32 LE mark reads as UTF-16 LE", BYTES("\xFF\xFE\x00\x00"), ckUnicode},
     {"UTF-32 BE mark: FE cannot begin UTF-8", BYTES("\x00\x00\xFE\xFF"), ckText},
     {"UTF-16 LE without mark, ASCII only", BYTES("\x41\x00\x42\x00"), ckText},
-    {"German UTF-8", BYTES("\x48\xC3\xA4\x6C"), ckUtf8},
-    {"Latin-1 umlaut", BYTES("\x48\xE4\x6C"), ckText},
-    {"UTF-8 cut after its lead byte", BYTES("Gr\xC3\xBC\xC3"), ckText},
-    {"UTF-8 cut inside a 3-byte sequence", BYTES("\xE2\x82"), ckText},
-    {"overlong C0 80", BYTES("a\xC0\x80"), ckText},
-    {"overlong C1 BF", BYTES("a\xC1\xBF"), ckText},
-    {"overlong E0 80 80", BYTES("a\xE0\x80\x80"), ckText},
-    {"overlong F0 80 80 80", BYTES("a\xF0\x80\x80\x80"), ckText},
-    {"above U+10FFFF", BYTES("a\xF4\x90\x80\x80"), ckText},
-    {"F5 never begins a sequence", BYTES("a\xF5\x80\x80\x80"), ckText},
-    {"FF never begins a sequence", BYTES("a\xFF"), ckText},
-    {"encoded surrogate ED A0 80 counts as UTF-8", BYTES("\xED\xA0\x80"), ckUtf8},
-    {"encoded surrogate ED BF BF counts as UTF-8", BYTES("\xED\xBF\xBF"), ckUtf8},
-    {"largest code point F4 8F BF BF", BYTES("\xF4\x8F\xBF\xBF"), ckUtf8},
-    {"4-byte sequence", BYTES("\xF0\x9F\x98\x80"), ckUtf8},
-    {"NUL bytes take part", BYTES("\x00\xC3\xA4\x00"), ckUtf8},
-    {"NUL bytes only", BYTES("\x00\x00"), ckText},
-    {"continuation byte first", BYTES("\x80"), ckText},
-    {"bad following byte", BYTES("\xC3\x28"), ckText},
-    {"ASCII after multi-byte", BYTES("\xC3\xA4" "abc"), ckUtf8},
 };
+
+// The steps above, then the UTF-8 scan's cases: well-formed UTF-8 with a
+// multi-byte character is UTF-8, anything else that is left is Text.
+const std::vector<ContentRow>& ContentRows() {
+  static const std::vector<ContentRow> rows = [] {
+    std::vector<ContentRow> all(std::begin(kHeadRows), std::end(kHeadRows));
+    for (const Utf8Case& row : kUtf8Cases) {
+      all.push_back({row.name, row.bytes, row.scan == usUtf8 ? ckUtf8 : ckText});
+    }
+    return all;
+  }();
+  return rows;
+}
 
 }  // namespace
 
 TEST(ClassifyBytes, DecisionTable) {
-  for (const ContentRow& row : kContentRows) {
+  for (const ContentRow& row : ContentRows()) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(ClassifyBytes(reinterpret_cast<const std::uint8_t*>(row.bytes.data()),
                             row.bytes.size()),
@@ -70,19 +65,13 @@ TEST(ClassifyBytes, DecisionTable) {
   }
 }
 
+// The implementation this processor runs, on the shared cases.
 TEST(DetectUtf8, ThreeResults) {
-  const auto scan = [](const std::string& b) {
-    return DetectUtf8(reinterpret_cast<const std::uint8_t*>(b.data()), b.size());
-  };
-  EXPECT_EQ(scan(""), usAsciiOnly);
-  EXPECT_EQ(scan(BYTES("abc\x00\x7F")), usAsciiOnly);
-  EXPECT_EQ(scan(BYTES("abc\xC3\xA4")), usUtf8);
-  EXPECT_EQ(scan(BYTES("abc\xC3")), usOther);
-  EXPECT_EQ(scan(BYTES("\xE0\xA0\x80")), usUtf8);   // smallest 3-byte form
-  EXPECT_EQ(scan(BYTES("\xE0\x9F\xBF")), usOther);  // overlong
-  EXPECT_EQ(scan(BYTES("\xF0\x90\x80\x80")), usUtf8);
-  EXPECT_EQ(scan(BYTES("\xF0\x8F\xBF\xBF")), usOther);
-  EXPECT_EQ(scan(BYTES("\xE1\x80\xC0")), usOther);  // a further byte out of range
+  for (const Utf8Case& row : kUtf8Cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(DetectUtf8(reinterpret_cast<const std::uint8_t*>(row.bytes.data()), row.bytes.size()),
+              row.scan);
+  }
 }
 
 TEST(FindByteOrderMark, TableOrderAndLength) {
@@ -99,7 +88,7 @@ TEST(FindByteOrderMark, TableOrderAndLength) {
 
 TEST(ClassifyFile, SameDecisionForFilesOnDisk) {
   TempDir dir;
-  for (const ContentRow& row : kContentRows) {
+  for (const ContentRow& row : ContentRows()) {
     SCOPED_TRACE(row.name);
     ASSERT_TRUE(dir.Write(u"f.txt", row.bytes));
     EXPECT_EQ(ClassifyFile(dir / u"f.txt"), row.kind);
@@ -271,7 +260,7 @@ TCharsetKind Whole(const std::string& content) {
 
 TEST(ClassifyStream, EveryChunkSizeAgreesWithTheWholeContent) {
   std::vector<std::string> contents;
-  for (const ContentRow& row : kContentRows) {
+  for (const ContentRow& row : ContentRows()) {
     contents.push_back(row.bytes);
     contents.push_back("abcdefg" + row.bytes + "xyz");
   }

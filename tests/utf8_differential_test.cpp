@@ -1,7 +1,10 @@
-// Every implementation of the UTF-8 scan against the reference,
-// DetectUtf8Scalar: short byte sequences placed across vector and block
-// boundaries and at the very end of a buffer, seeded random UTF-8 with one
-// byte corrupted at every offset, and a table of known answers.
+// Every implementation of the UTF-8 scan against a judge: short byte
+// sequences placed across vector and block boundaries and at the very end of
+// a buffer, seeded random UTF-8 with one byte corrupted at every offset, and
+// a table of known answers. The judge of the faster implementations is the
+// reference, DetectUtf8Scalar; the judge of the reference is a decoder
+// written apart from it (utf8_reference.h), so that a fault of the reference
+// cannot pass as the truth.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,11 +15,14 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "detect/utf8_kernels.h"
 #include "test_util.h"
+#include "utf8_cases.h"
+#include "utf8_reference.h"
 
 // Implementations print by their name in test output.
 void PrintTo(const TUtf8Kernel& kernel, std::ostream* os) { *os << kernel.name; }
@@ -134,16 +140,16 @@ class Frames {
   std::vector<Frame> frames_;
 };
 
-// The reference's answers for a sequence inside ASCII and at the end of a
+// The judge's answers for a sequence inside ASCII and at the end of a
 // buffer. ASCII around a sequence changes nothing in the table except that
 // a sequence is no longer cut by the end.
-void ReferenceAnswers(const std::uint8_t* sequence, std::size_t length,
-                      TUtf8ScanResult& inside, TUtf8ScanResult& atEnd) {
+void AnswersOf(TUtf8ScanFunction judge, const std::uint8_t* sequence, std::size_t length,
+               TUtf8ScanResult& inside, TUtf8ScanResult& atEnd) {
   std::uint8_t followed[8];
   std::memcpy(followed, sequence, length);
   followed[length] = 'a';
-  inside = DetectUtf8Scalar(followed, length + 1);
-  atEnd = DetectUtf8Scalar(sequence, length);
+  inside = judge(followed, length + 1);
+  atEnd = judge(sequence, length);
 }
 
 // Calls visit for every sequence of `length` bytes drawn from `alphabet`.
@@ -173,27 +179,31 @@ const std::vector<std::uint8_t> kBoundaryBytes = {
     0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
     0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
 
-// The reference's answers for every sequence of `length` bytes drawn from
+// The judge's answers for every sequence of `length` bytes drawn from
 // `alphabet`, in the order ForEachSequence visits them: inside ASCII in the
-// low half of each byte, at the end in the high half. Worked out once and
-// shared by every implementation.
-const std::vector<std::uint8_t>& ReferenceTable(const std::vector<std::uint8_t>& alphabet,
-                                                std::size_t length) {
-  static std::map<std::pair<std::vector<std::uint8_t>, std::size_t>, std::vector<std::uint8_t>> tables;
-  std::vector<std::uint8_t>& table = tables[{alphabet, length}];
+// low half of each byte, at the end in the high half. Worked out once per
+// judge and shared by every implementation it judges.
+const std::vector<std::uint8_t>& AnswerTable(TUtf8ScanFunction judge,
+                                             const std::vector<std::uint8_t>& alphabet,
+                                             std::size_t length) {
+  static std::map<std::tuple<TUtf8ScanFunction, std::vector<std::uint8_t>, std::size_t>,
+                  std::vector<std::uint8_t>>
+      tables;
+  std::vector<std::uint8_t>& table = tables[{judge, alphabet, length}];
   if (table.empty()) {
     ForEachSequence(alphabet, length, [&](const std::uint8_t* sequence) {
       TUtf8ScanResult inside, atEnd;
-      ReferenceAnswers(sequence, length, inside, atEnd);
+      AnswersOf(judge, sequence, length, inside, atEnd);
       table.push_back(static_cast<std::uint8_t>(inside | atEnd << 4));
     });
   }
   return table;
 }
 
-int CheckAllSequences(TUtf8ScanFunction scan, const std::vector<std::uint8_t>& alphabet,
-                      std::size_t length, const std::vector<Placement>& placements) {
-  const std::vector<std::uint8_t>& answers = ReferenceTable(alphabet, length);
+int CheckAllSequences(TUtf8ScanFunction scan, TUtf8ScanFunction judge,
+                      const std::vector<std::uint8_t>& alphabet, std::size_t length,
+                      const std::vector<Placement>& placements) {
+  const std::vector<std::uint8_t>& answers = AnswerTable(judge, alphabet, length);
   Frames frames(length, placements);
   int reportsLeft = 10;
   int mismatches = 0;
@@ -252,60 +262,21 @@ std::vector<std::uint8_t> RandomUtf8(std::mt19937& random, std::size_t size) {
   return text;
 }
 
-struct KnownAnswer {
-  const char* name;
-  std::string bytes;
-  TUtf8ScanResult result;
-};
-
-// The byte rows of the classification tests, as scan results.
-const KnownAnswer kKnownAnswers[] = {
-    {"empty", "", usAsciiOnly},
-    {"ASCII with NUL and DEL", BYTES("abc\x00\x7F"), usAsciiOnly},
-    {"German", BYTES("\x48\xC3\xA4\x6C"), usUtf8},
-    {"Latin-1 umlaut", BYTES("\x48\xE4\x6C"), usOther},
-    {"cut after the lead byte", BYTES("Gr\xC3\xBC\xC3"), usOther},
-    {"cut inside a 3-byte sequence", BYTES("\xE2\x82"), usOther},
-    {"cut inside a 4-byte sequence", BYTES("\xF0\x9F\x98"), usOther},
-    {"overlong C0 80", BYTES("a\xC0\x80"), usOther},
-    {"overlong C1 BF", BYTES("a\xC1\xBF"), usOther},
-    {"overlong E0 80 80", BYTES("a\xE0\x80\x80"), usOther},
-    {"overlong E0 9F BF", BYTES("\xE0\x9F\xBF"), usOther},
-    {"smallest 3-byte form E0 A0 80", BYTES("\xE0\xA0\x80"), usUtf8},
-    {"overlong F0 80 80 80", BYTES("a\xF0\x80\x80\x80"), usOther},
-    {"overlong F0 8F BF BF", BYTES("\xF0\x8F\xBF\xBF"), usOther},
-    {"smallest 4-byte form F0 90 80 80", BYTES("\xF0\x90\x80\x80"), usUtf8},
-    {"above U+10FFFF", BYTES("a\xF4\x90\x80\x80"), usOther},
-    {"largest code point F4 8F BF BF", BYTES("\xF4\x8F\xBF\xBF"), usUtf8},
-    {"F5 never begins a sequence", BYTES("a\xF5\x80\x80\x80"), usOther},
-    {"FF never begins a sequence", BYTES("a\xFF"), usOther},
-    {"encoded surrogate ED A0 80", BYTES("\xED\xA0\x80"), usUtf8},
-    {"encoded surrogate ED BF BF", BYTES("\xED\xBF\xBF"), usUtf8},
-    {"4-byte sequence", BYTES("\xF0\x9F\x98\x80"), usUtf8},
-    {"NUL bytes take part", BYTES("\x00\xC3\xA4\x00"), usUtf8},
-    {"continuation byte first", BYTES("\x80"), usOther},
-    {"bad following byte", BYTES("\xC3\x28"), usOther},
-    {"a further following byte out of range", BYTES("\xE1\x80\xC0"), usOther},
-    {"continuation after a complete sequence", BYTES("\xC3\xA4\x80"), usOther},
-    {"ASCII after multi-byte", BYTES("\xC3\xA4" "abc"), usUtf8},
-};
-
 class Utf8Kernel : public ::testing::TestWithParam<TUtf8Kernel> {
  protected:
   void SetUp() override {
     if (!GetParam().usable) GTEST_SKIP() << "this processor cannot run the " << GetParam().name << " scan";
   }
   TUtf8ScanFunction scan() const { return GetParam().scan; }
-  // The generated inputs are judged by the reference; holding it against
-  // itself would only cost time.
-  bool IsReference() const { return GetParam().scan == &DetectUtf8Scalar; }
+  // What the generated inputs are held against: the reference, or for the
+  // reference itself the decoder.
+  TUtf8ScanFunction judge() const {
+    return GetParam().scan == &DetectUtf8Scalar ? &ScanByDecoding : &DetectUtf8Scalar;
+  }
 };
 
-#define SKIP_THE_REFERENCE() \
-  if (IsReference()) GTEST_SKIP() << "the reference is the judge here"
-
 TEST_P(Utf8Kernel, KnownAnswersAtEveryPlace) {
-  for (const KnownAnswer& row : kKnownAnswers) {
+  for (const Utf8Case& row : kUtf8Cases) {
     SCOPED_TRACE(row.name);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(row.bytes.data());
     // Inside ASCII the answer stays: a cut sequence followed by an ASCII
@@ -316,40 +287,36 @@ TEST_P(Utf8Kernel, KnownAnswersAtEveryPlace) {
       buffer.insert(buffer.end(), placement.after, 'y');
       const std::size_t size = buffer.size();
       buffer.insert(buffer.end(), kGuardSize, kGuardByte);
-      EXPECT_EQ(scan()(buffer.data(), size), row.result)
+      EXPECT_EQ(scan()(buffer.data(), size), row.scan)
           << "after " << placement.before << ", before " << placement.after << " ASCII bytes";
     }
   }
 }
 
 TEST_P(Utf8Kernel, AllSequencesOfOneAndTwoBytesAtEveryPlace) {
-  SKIP_THE_REFERENCE();
-  EXPECT_EQ(CheckAllSequences(scan(), AllBytes(), 1, BoundaryPlacements(1)), 0);
-  EXPECT_EQ(CheckAllSequences(scan(), AllBytes(), 2, BoundaryPlacements(2)), 0);
+  EXPECT_EQ(CheckAllSequences(scan(), judge(), AllBytes(), 1, BoundaryPlacements(1)), 0);
+  EXPECT_EQ(CheckAllSequences(scan(), judge(), AllBytes(), 2, BoundaryPlacements(2)), 0);
 }
 
 TEST_P(Utf8Kernel, AllSequencesOfThreeBytes) {
-  SKIP_THE_REFERENCE();
-  EXPECT_EQ(CheckAllSequences(scan(), AllBytes(), 3, QuickPlacements()), 0);
+  EXPECT_EQ(CheckAllSequences(scan(), judge(), AllBytes(), 3, QuickPlacements()), 0);
 }
 
 TEST_P(Utf8Kernel, BoundaryBytesInThreeAndFourAtEveryPlace) {
-  SKIP_THE_REFERENCE();
-  EXPECT_EQ(CheckAllSequences(scan(), kBoundaryBytes, 3, BoundaryPlacements(3)), 0);
-  EXPECT_EQ(CheckAllSequences(scan(), kBoundaryBytes, 4, BoundaryPlacements(4)), 0);
+  EXPECT_EQ(CheckAllSequences(scan(), judge(), kBoundaryBytes, 3, BoundaryPlacements(3)), 0);
+  EXPECT_EQ(CheckAllSequences(scan(), judge(), kBoundaryBytes, 4, BoundaryPlacements(4)), 0);
 }
 
 // Each byte of random text in turn replaced by bytes that break or bend the
 // table, and the text cut at every length.
 TEST_P(Utf8Kernel, CorruptedRandomText) {
-  SKIP_THE_REFERENCE();
   std::mt19937 random(20240611);
   const std::uint8_t replacements[] = {0x41, 0x80, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2,
                                        0xE0, 0xED, 0xF0, 0xF4, 0xF5, 0xFF};
   int reportsLeft = 10;
   const auto compare = [&](const std::vector<std::uint8_t>& text, std::size_t size,
                            const char* what, std::size_t where) {
-    const TUtf8ScanResult want = DetectUtf8Scalar(text.data(), size);
+    const TUtf8ScanResult want = judge()(text.data(), size);
     const TUtf8ScanResult got = scan()(text.data(), size);
     if (got != want && reportsLeft-- > 0) {
       ADD_FAILURE() << what << " at " << where << " of " << Hex(text.data(), size) << ": got "
@@ -359,7 +326,7 @@ TEST_P(Utf8Kernel, CorruptedRandomText) {
   for (int round = 0; round < 60; ++round) {
     std::vector<std::uint8_t> text =
         RandomUtf8(random, std::uniform_int_distribution<std::size_t>(1, 400)(random));
-    ASSERT_NE(DetectUtf8Scalar(text.data(), text.size()), usOther);
+    ASSERT_NE(judge()(text.data(), text.size()), usOther);
     for (std::size_t size = 0; size <= text.size(); ++size) compare(text, size, "cut", size);
     for (std::size_t at = 0; at < text.size(); ++at) {
       const std::uint8_t original = text[at];
@@ -379,7 +346,6 @@ TEST_P(Utf8Kernel, CorruptedRandomText) {
 // at both ends. Bytes outside each text are continuation bytes, so a scan
 // that takes in a byte before or after it goes wrong.
 TEST_P(Utf8Kernel, EveryStartAlignment) {
-  SKIP_THE_REFERENCE();
   std::mt19937 random(991);
   int reportsLeft = 10;
   std::vector<std::uint8_t> storage(64 + 512 + 64 + kGuardSize);
@@ -392,7 +358,7 @@ TEST_P(Utf8Kernel, EveryStartAlignment) {
     if (round % 2 == 1 && !text.empty()) {
       text[random() % text.size()] = static_cast<std::uint8_t>(0x80 + random() % 0x80);
     }
-    const TUtf8ScanResult want = DetectUtf8Scalar(text.data(), text.size());
+    const TUtf8ScanResult want = judge()(text.data(), text.size());
     for (std::size_t offset = 0; offset < 64; ++offset) {
       std::fill(storage.begin(), storage.end(), kGuardByte);
       std::uint8_t* start = storage.data() + skew + offset;
@@ -411,6 +377,16 @@ std::string KernelName(const ::testing::TestParamInfo<TUtf8Kernel>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, Utf8Kernel, ::testing::ValuesIn(Utf8Kernels()), KernelName);
+
+// The decoder that judges the reference gives the known answers itself.
+TEST(Utf8Kernels, DecoderGivesTheKnownAnswers) {
+  for (const Utf8Case& row : kUtf8Cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ScanByDecoding(reinterpret_cast<const std::uint8_t*>(row.bytes.data()),
+                             row.bytes.size()),
+              row.scan);
+  }
+}
 
 TEST(Utf8Kernels, ReferenceFirstAndAlwaysUsable) {
   ASSERT_FALSE(Utf8Kernels().empty());
