@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -9,7 +10,9 @@
 #include "detect/byte_order_mark.h"
 #include "detect/classify.h"
 #include "detect/classify_stream.h"
+#include "detect/file_facts.h"
 #include "detect/file_read.h"
+#include "detect/utf8_kernels.h"
 #include "detect/utf8_scan.h"
 #include "test_util.h"
 #include "utf8_cases.h"
@@ -288,4 +291,109 @@ TEST(ClassifyStream, ContentThatEndsEarlyIsAnErrorUnlessDecided) {
   // Decided by the first chunk (a mark, a broken byte): the rest is never read.
   EXPECT_EQ(Streamed(BYTES("\xEF\xBB\xBF" "abcdefgh"), 4, 4), ckUtf8Bom);
   EXPECT_EQ(Streamed(BYTES("ab\xFF" "defgh"), 4, 4), ckText);
+}
+
+namespace {
+
+TFileFacts StreamedFacts(const std::string& content, std::size_t chunk, TCharsetKind& kind) {
+  std::vector<std::uint8_t> buffer(chunk + 3);
+  StringSource source(content, content.size());
+  TFileFacts facts;
+  kind = ClassifyStream(content.size(), source, buffer.data(), chunk, &facts, true);
+  return facts;
+}
+
+std::string Opt(const std::optional<std::uint64_t>& value) {
+  return value ? std::to_string(*value) : "-";
+}
+
+}  // namespace
+
+// What the check mode and the JSON output report of a file, by content.
+TEST(ClassifyStream, FactsOfTheContent) {
+  using D = TTextDetail;
+  struct Row {
+    const char* name;
+    std::string bytes;
+    TCharsetKind kind;
+    TTextDetail text;
+    const char* firstNonAscii;
+    const char* firstInvalid;
+    const char* line;
+  } rows[] = {
+      {"empty", "", ckText, D::kEmpty, "-", "-", "-"},
+      {"ASCII", BYTES("ab\ncd\n"), ckText, D::kAscii, "-", "-", "-"},
+      {"cp1252 at 1", BYTES("M\xFCller"), ckText, D::kEightBit, "1", "1", "1"},
+      {"after two lines", BYTES("a\nb\r\nc\xE4"), ckText, D::kEightBit, "6", "6", "3"},
+      {"umlaut, then a broken byte", BYTES("\xC3\xA4\n\xFF"), ckText, D::kEightBit, "0", "3", "2"},
+      {"cut at the end", BYTES("ab\xE2\x82"), ckText, D::kEightBit, "2", "2", "1"},
+      {"broken third byte", BYTES("x\xE1\x80\xC0"), ckText, D::kEightBit, "1", "1", "1"},
+      {"UTF-8", BYTES("ab\xC3\xA4"), ckUtf8, D::kNone, "2", "-", "-"},
+      {"RTF", BYTES("{\\rtf1 \xE4}"), ckRtf, D::kNone, "-", "-", "-"},
+      {"UTF-16 mark", BYTES("\xFF\xFE" "a\0"), ckUnicode, D::kNone, "-", "-", "-"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TCharsetKind kind = ckError;
+    const TFileFacts facts = StreamedFacts(row.bytes, 1 << 16, kind);
+    EXPECT_EQ(kind, row.kind);
+    EXPECT_EQ(facts.size, row.bytes.size());
+    EXPECT_EQ(facts.text, row.text);
+    EXPECT_EQ(Opt(facts.firstNonAscii), row.firstNonAscii);
+    EXPECT_EQ(Opt(facts.firstInvalid), row.firstInvalid);
+    EXPECT_EQ(Opt(facts.line), row.line);
+  }
+}
+
+// The offsets and the line count across chunk boundaries, wherever they
+// fall, against the scan of the whole content.
+TEST(ClassifyStream, FactsDoNotDependOnTheChunkSize) {
+  std::uint32_t seed = 11;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  const std::string pieces[] = {"a", "\n", BYTES("\xC3\xA4"), BYTES("\xE2\x82\xAC"),
+                                BYTES("\xF0\x9F\x98\x80")};
+  for (int i = 0; i < 300; ++i) {
+    std::string content = "x";  // no mark or RTF can begin it
+    for (unsigned n = next() % 60; n > 0; --n) content += pieces[next() % 5];
+    if (i % 2 == 0) content[next() % content.size()] = static_cast<char>(next() | 0x80);
+    TCharsetKind whole = ckError;
+    const TFileFacts want = StreamedFacts(content, 1 << 16, whole);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(content.data());
+    if (whole == ckText && want.text == TTextDetail::kEightBit) {
+      const std::size_t stop = FirstInvalidUtf8(data, content.size());
+      ASSERT_EQ(want.firstInvalid, stop);
+      ASSERT_EQ(want.line, std::count(content.begin(), content.begin() + stop, '\n') + 1u);
+    }
+    for (std::size_t chunk = 4; chunk <= 11; ++chunk) {
+      SCOPED_TRACE(testing::Message() << "chunk " << chunk << ", content " << i);
+      TCharsetKind kind = ckError;
+      const TFileFacts got = StreamedFacts(content, chunk, kind);
+      ASSERT_EQ(kind, whole);
+      ASSERT_EQ(Opt(got.firstNonAscii), Opt(want.firstNonAscii));
+      ASSERT_EQ(Opt(got.firstInvalid), Opt(want.firstInvalid));
+      ASSERT_EQ(Opt(got.line), Opt(want.line));
+      ASSERT_EQ(got.text, want.text);
+    }
+  }
+}
+
+// A file on disk: the first broken byte after 300 KiB, beyond the first
+// read chunk, with its line.
+TEST(ClassifyFile, FactsOfAFileBeyondTheFirstChunk) {
+  TempDir dir;
+  std::string content;
+  for (int line = 0; line < 5000; ++line) content += std::string(60, 'a') + "\n";  // 305,000 bytes
+  content += BYTES("\xC3\xA4 ok\nM\xFCller\n");
+  ASSERT_TRUE(dir.Write(u"f.txt", content));
+  TFileFacts facts;
+  EXPECT_EQ(ClassifyFile(dir / u"f.txt", &facts, true), ckText);
+  EXPECT_EQ(facts.firstNonAscii, 305000u);
+  EXPECT_EQ(facts.firstInvalid, 305000u + 7);
+  EXPECT_EQ(facts.line, 5002u);
+  EXPECT_EQ(facts.text, TTextDetail::kEightBit);
+  // Without lines asked for, none is counted; without facts, none reported.
+  EXPECT_EQ(ClassifyFile(dir / u"f.txt", &facts), ckText);
+  EXPECT_FALSE(facts.line);
+  EXPECT_EQ(ClassifyFile(dir / u"missing.txt", &facts, true), ckError);
+  EXPECT_FALSE(facts.size);
 }

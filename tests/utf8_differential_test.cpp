@@ -388,6 +388,40 @@ TEST(Utf8Kernels, DecoderGivesTheKnownAnswers) {
   }
 }
 
+// Where the reference stops is where the decoder stops: for every sequence
+// of up to three bytes (and of four boundary bytes) after ASCII, and for
+// random text corrupted at every offset.
+TEST(FirstInvalidUtf8, StopsWhereTheDecoderStops) {
+  int reportsLeft = 10;
+  const auto compare = [&](const std::uint8_t* data, std::size_t size) {
+    const std::size_t want = StopByDecoding(data, size);
+    const std::size_t got = FirstInvalidUtf8(data, size);
+    if (got != want && reportsLeft-- > 0) {
+      ADD_FAILURE() << Hex(data, size) << ": stops at " << got << ", want " << want;
+    }
+  };
+  for (std::size_t length = 1; length <= 4; ++length) {
+    const std::vector<std::uint8_t>& alphabet = length < 4 ? AllBytes() : kBoundaryBytes;
+    ForEachSequence(alphabet, length, [&](const std::uint8_t* sequence) {
+      std::uint8_t buffer[8] = {'a', 'b'};
+      std::copy(sequence, sequence + length, buffer + 2);
+      compare(buffer, length + 2);
+    });
+  }
+  std::mt19937 random(4242);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::uint8_t> text =
+        RandomUtf8(random, std::uniform_int_distribution<std::size_t>(1, 300)(random));
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      const std::uint8_t original = text[at];
+      text[at] = static_cast<std::uint8_t>(0x80 + random() % 0x80);
+      compare(text.data(), text.size());
+      compare(text.data(), at + 1);  // cut right after the change
+      text[at] = original;
+    }
+  }
+}
+
 TEST(Utf8Kernels, ReferenceFirstAndAlwaysUsable) {
   ASSERT_FALSE(Utf8Kernels().empty());
   EXPECT_EQ(Utf8Kernels().front().scan, &DetectUtf8Scalar);

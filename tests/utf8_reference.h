@@ -19,9 +19,13 @@
 
 #include "detect/utf8_scan.h"
 
-inline TUtf8ScanResult ScanByDecoding(const std::uint8_t* data, std::size_t size) {
+// Decodes until the first character that is not well-formed; `stop` is
+// where it begins, or `size`.
+inline TUtf8ScanResult DecodeUntilBroken(const std::uint8_t* data, std::size_t size,
+                                         std::size_t& stop) {
   bool multiByte = false;
   std::size_t at = 0;
+  stop = size;
   while (at < size) {
     const std::uint8_t lead = data[at];
     std::size_t length;
@@ -37,8 +41,10 @@ inline TUtf8ScanResult ScanByDecoding(const std::uint8_t* data, std::size_t size
     } else if ((lead & 0xF8) == 0xF0) {
       length = 4, value = lead & 0x07, smallest = 0x10000;
     } else {
+      stop = at;
       return usOther;  // 10xxxxxx or 11111xxx
     }
+    stop = at;
     if (size - at < length) return usOther;
     for (std::size_t k = 1; k < length; ++k) {
       const std::uint8_t next = data[at + k];
@@ -48,6 +54,20 @@ inline TUtf8ScanResult ScanByDecoding(const std::uint8_t* data, std::size_t size
     if (value < smallest || value > 0x10FFFF) return usOther;
     multiByte = true;
     at += length;
+    stop = size;
   }
   return multiByte ? usUtf8 : usAsciiOnly;
+}
+
+inline TUtf8ScanResult ScanByDecoding(const std::uint8_t* data, std::size_t size) {
+  std::size_t stop = 0;
+  return DecodeUntilBroken(data, size, stop);
+}
+
+// Where the decoder stops: the start of the first character that is not
+// well-formed, or `size`.
+inline std::size_t StopByDecoding(const std::uint8_t* data, std::size_t size) {
+  std::size_t stop = 0;
+  DecodeUntilBroken(data, size, stop);
+  return stop;
 }

@@ -39,7 +39,8 @@ std::uint8_t* ReadBuffer() {
 // Memory that runs out anywhere on the way to the content (the path checks
 // build paths too) fails this one file, not the run.
 template <typename Check, typename Open>
-TCharsetKind CheckOpenAndClassify(Check check, Open open) {
+TCharsetKind CheckOpenAndClassify(Check check, Open open, TFileFacts* facts, bool countLines) {
+  if (facts != nullptr) *facts = TFileFacts{};
   try {
     if (!check()) return ckError;
     platform::InputFile file;
@@ -49,23 +50,28 @@ TCharsetKind CheckOpenAndClassify(Check check, Open open) {
       return ckError;
     }
     FileSource source(file);
-    return ClassifyStream(static_cast<std::uint64_t>(size), source, ReadBuffer(),
-                          kClassifyChunkSize);
+    const TCharsetKind kind = ClassifyStream(static_cast<std::uint64_t>(size), source,
+                                             ReadBuffer(), kClassifyChunkSize, facts, countLines);
+    // A file that failed while it was read has no facts to tell.
+    if (kind == ckError && facts != nullptr) *facts = TFileFacts{};
+    return kind;
   } catch (const std::bad_alloc&) {
+    if (facts != nullptr) *facts = TFileFacts{};
     return ckError;
   }
 }
 
 }  // namespace
 
-TCharsetKind ClassifyFile(const std::u16string& path) {
+TCharsetKind ClassifyFile(const std::u16string& path, TFileFacts* facts, bool countLines) {
   // The path checks end with the existence test, so it is not asked twice.
   return CheckOpenAndClassify([&] { return PassesPathChecks(path); },
-                              [&](platform::InputFile& f) { return f.Open(path); });
+                              [&](platform::InputFile& f) { return f.Open(path); }, facts,
+                              countLines);
 }
 
 TCharsetKind ClassifyListedFile(const platform::Directory& directory, const std::u16string& name,
-                                const std::u16string& path) {
+                                const std::u16string& path, TFileFacts* facts, bool countLines) {
   bool becameLink = false;
   const TCharsetKind kind = CheckOpenAndClassify(
       [&] { return PassesSyntaxChecks(path); },
@@ -73,8 +79,9 @@ TCharsetKind ClassifyListedFile(const platform::Directory& directory, const std:
         const platform::SysError error = f.OpenListed(directory, name);
         becameLink = error == platform::SysError::kCantResolveFilename;
         return error;
-      });
+      },
+      facts, countLines);
   // A link put in the file's place since it was listed is judged as a
   // listed link is.
-  return becameLink ? ClassifyFile(path) : kind;
+  return becameLink ? ClassifyFile(path, facts, countLines) : kind;
 }

@@ -22,10 +22,14 @@
 
 #include "detect/charset_kind.h"
 #include "detect/classify_stream.h"
+#include "detect/file_facts.h"
 #include "platform/directory.h"
 
-// Checks the path, reads the file and classifies it.
-TCharsetKind ClassifyFile(const std::u16string& path);
+// Checks the path, reads the file and classifies it. With `facts`, also
+// reports what file_facts.h lists (see ClassifyStream); a file that cannot
+// be found or read has none.
+TCharsetKind ClassifyFile(const std::u16string& path, TFileFacts* facts = nullptr,
+                          bool countLines = false);
 
 // The same for `name`, which the listing of `directory` has just reported as
 // a plain file (no link, no directory, no device); `path` is its full path.
@@ -34,7 +38,8 @@ TCharsetKind ClassifyFile(const std::u16string& path);
 // ClassifyFile for a file that does not change meanwhile; a link that has
 // taken the file's place since is judged as ClassifyFile judges it.
 TCharsetKind ClassifyListedFile(const platform::Directory& directory, const std::u16string& name,
-                                const std::u16string& path);
+                                const std::u16string& path, TFileFacts* facts = nullptr,
+                                bool countLines = false);
 
 // Size of the buffer that files are read through.
 inline constexpr std::size_t kClassifyChunkSize = 256 * 1024;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "detect/byte_order_mark.h"
+#include "detect/utf8_kernels.h"
 #include "detect/utf8_scan.h"
 
 namespace {
@@ -12,8 +13,9 @@ namespace {
 constexpr std::size_t kFirstChunkSize = 16 * 1024;
 
 // What the first bytes decide on their own, given at least min(4, size)
-// bytes of a non-empty content.
-std::optional<TCharsetKind> DecideByHead(const std::uint8_t* data, std::size_t available) {
+// bytes of a non-empty content; the mark that decided goes into `facts`.
+std::optional<TCharsetKind> DecideByHead(const std::uint8_t* data, std::size_t available,
+                                         TFileFacts* facts) {
   // RTF is pure ASCII by construction, so its signature must be tested before
   // the UTF-8 scan would call it Text; it comes before the marks, and no mark
   // begins with "{".
@@ -22,7 +24,9 @@ std::optional<TCharsetKind> DecideByHead(const std::uint8_t* data, std::size_t a
     return ckRtf;
   }
   // A mark decides on its own, whatever follows it.
-  switch (FindByteOrderMark(data, available)) {
+  const ByteOrderMark mark = FindByteOrderMark(data, available);
+  if (facts != nullptr) facts->bom = mark;
+  switch (mark) {
     case ByteOrderMark::kUtf8:
       return ckUtf8Bom;
     case ByteOrderMark::kUtf16LittleEndian:
@@ -51,12 +55,66 @@ std::size_t CutSequenceLength(const std::uint8_t* data, std::size_t size) {
   return 0;
 }
 
+std::uint64_t CountLineFeeds(const std::uint8_t* data, std::size_t size) {
+  return static_cast<std::uint64_t>(std::count(data, data + size, std::uint8_t{'\n'}));
+}
+
+std::uint64_t FirstNonAscii(const std::uint8_t* data, std::size_t size) {
+  return static_cast<std::uint64_t>(
+      std::find_if(data, data + size, [](std::uint8_t b) { return b >= 0x80; }) - data);
+}
+
+// The facts of content that the UTF-8 scan decided, the stream being at
+// `base` with `data` the chunk in hand.
+class ScanFacts {
+ public:
+  ScanFacts(TFileFacts* facts, bool countLines) : facts_(facts), countLines_(countLines) {}
+
+  // A chunk scanned whole without a break.
+  void Passed(std::uint64_t base, const std::uint8_t* data, std::size_t size,
+              TUtf8ScanResult result) {
+    if (facts_ == nullptr) return;
+    if (result == usUtf8 && !facts_->firstNonAscii) {
+      facts_->firstNonAscii = base + FirstNonAscii(data, size);
+    }
+    if (countLines_) lineFeeds_ += CountLineFeeds(data, size);
+  }
+
+  // The chunk in which the scan broke.
+  void Broke(std::uint64_t base, const std::uint8_t* data, std::size_t size) {
+    if (facts_ == nullptr) return;
+    const std::size_t stop = FirstInvalidUtf8(data, size);
+    facts_->text = TTextDetail::kEightBit;
+    facts_->firstInvalid = base + stop;
+    if (!facts_->firstNonAscii) facts_->firstNonAscii = base + FirstNonAscii(data, stop);
+    if (countLines_) facts_->line = lineFeeds_ + CountLineFeeds(data, stop) + 1;
+  }
+
+  void Ended(TCharsetKind kind) {
+    if (facts_ != nullptr && kind == ckText) facts_->text = TTextDetail::kAscii;
+  }
+
+ private:
+  TFileFacts* facts_;
+  bool countLines_;
+  std::uint64_t lineFeeds_ = 0;
+};
+
 }  // namespace
 
 TCharsetKind ClassifyStream(std::uint64_t size, ByteSource& source, std::uint8_t* buffer,
-                            std::size_t chunkSize) {
-  if (size == 0) return ckText;
+                            std::size_t chunkSize, TFileFacts* facts, bool countLines) {
+  if (facts != nullptr) {
+    *facts = TFileFacts{};
+    facts->size = size;
+  }
+  if (size == 0) {
+    if (facts != nullptr) facts->text = TTextDetail::kEmpty;
+    return ckText;
+  }
+  ScanFacts found(facts, countLines);
   std::uint64_t remaining = size;
+  std::uint64_t base = 0;  // the offset of buffer[0] in the content
   std::size_t carried = 0;
   bool first = true;
   bool multiByte = false;
@@ -73,26 +131,27 @@ TCharsetKind ClassifyStream(std::uint64_t size, ByteSource& source, std::uint8_t
       // The first chunk holds min(chunkSize, size) bytes: enough for the
       // head whenever chunkSize is at least 4.
       first = false;
-      if (const auto decided = DecideByHead(buffer, filled)) return *decided;
+      if (const auto decided = DecideByHead(buffer, filled, facts)) return *decided;
     }
     const std::size_t cut = remaining > 0 ? CutSequenceLength(buffer, filled) : 0;
-    switch (DetectUtf8(buffer, filled - cut)) {
-      case usOther:
-        return ckText;  // decided: nothing after this byte can change it
-      case usUtf8:
-        multiByte = true;
-        break;
-      case usAsciiOnly:
-        break;
+    const TUtf8ScanResult result = DetectUtf8(buffer, filled - cut);
+    if (result == usOther) {
+      found.Broke(base, buffer, filled - cut);
+      return ckText;  // decided: nothing after this byte can change it
     }
+    found.Passed(base, buffer, filled - cut, result);
+    if (result == usUtf8) multiByte = true;
     std::memmove(buffer, buffer + filled - cut, cut);
+    base += filled - cut;
     carried = cut;
   }
-  return multiByte ? ckUtf8 : ckText;
+  const TCharsetKind kind = multiByte ? ckUtf8 : ckText;
+  found.Ended(kind);
+  return kind;
 }
 
 TCharsetKind ClassifyBytes(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return ckText;
-  if (const auto decided = DecideByHead(data, size)) return *decided;
+  if (const auto decided = DecideByHead(data, size, nullptr)) return *decided;
   return DetectUtf8(data, size) == usUtf8 ? ckUtf8 : ckText;
 }

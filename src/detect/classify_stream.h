@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "detect/charset_kind.h"
+#include "detect/file_facts.h"
 
 // Delivers the content in order.
 class ByteSource {
@@ -22,8 +23,14 @@ class ByteSource {
 // sequence that a chunk cuts off). Stops reading once the result is decided.
 // A source that ends early gives ckError, unless the result was decided
 // before. Sizes of 2^31 and more must be refused by the caller.
+//
+// With `facts`, also reports what file_facts.h lists, from the bytes read
+// anyway (the scan stops where it stops either way); `countLines` counts the
+// line feeds before the first byte that is not UTF-8, which costs a pass
+// over the bytes before it.
 TCharsetKind ClassifyStream(std::uint64_t size, ByteSource& source, std::uint8_t* buffer,
-                            std::size_t chunkSize);
+                            std::size_t chunkSize, TFileFacts* facts = nullptr,
+                            bool countLines = false);
 
 // The decision on content that is all in memory.
 TCharsetKind ClassifyBytes(const std::uint8_t* data, std::size_t size);

@@ -24,6 +24,13 @@ using TUtf8ScanFunction = TUtf8ScanResult (*)(const std::uint8_t* data, std::siz
 // obvious, and the judge of every other implementation.
 TUtf8ScanResult DetectUtf8Scalar(const std::uint8_t* data, std::size_t size);
 
+// Where the reference stops: the offset at which the first sequence that is
+// not well-formed begins (a byte that cannot begin one, or the lead of a
+// sequence whose following bytes break the table or are cut off by the
+// end); `size` for a well-formed buffer. Called once per file, on the one
+// chunk a fast scan has already found broken.
+std::size_t FirstInvalidUtf8(const std::uint8_t* data, std::size_t size);
+
 // Any processor: skips ASCII eight bytes at a time, checks each multi-byte
 // sequence on its own.
 TUtf8ScanResult DetectUtf8Portable(const std::uint8_t* data, std::size_t size);

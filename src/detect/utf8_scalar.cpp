@@ -26,13 +26,15 @@ constexpr LeadRule RuleFor(unsigned lead) {
   return {0xFF, 0, 0};
 }
 
-}  // namespace
-
-TUtf8ScanResult DetectUtf8Scalar(const std::uint8_t* data, std::size_t size) {
+// Reads the table until the first sequence that breaks it; `stop` is where
+// that sequence begins, or `size`.
+TUtf8ScanResult ScanScalar(const std::uint8_t* data, std::size_t size, std::size_t& stop) {
   std::size_t p = 0;
   while (p < size && data[p] < 0x80) ++p;
+  stop = size;
   if (p == size) return usAsciiOnly;
   while (p < size) {
+    stop = p;
     const LeadRule rule = RuleFor(data[p]);
     if (rule.following == 0xFF) return usOther;
     if (rule.following == 0) {
@@ -47,5 +49,19 @@ TUtf8ScanResult DetectUtf8Scalar(const std::uint8_t* data, std::size_t size) {
     }
     p += 1 + rule.following;
   }
+  stop = size;
   return usUtf8;
+}
+
+}  // namespace
+
+TUtf8ScanResult DetectUtf8Scalar(const std::uint8_t* data, std::size_t size) {
+  std::size_t stop = 0;
+  return ScanScalar(data, size, stop);
+}
+
+std::size_t FirstInvalidUtf8(const std::uint8_t* data, std::size_t size) {
+  std::size_t stop = 0;
+  ScanScalar(data, size, stop);
+  return stop;
 }
