@@ -12,7 +12,8 @@ namespace {
 
 const std::u16string kPrompt = u"Taste drücken zum Fortsetzen...\r\n";
 
-// The help's nineteen lines, grouped as the fifteen texts that page together.
+// The help's nineteen lines, grouped as the fifteen texts that page together,
+// then the block of the switches added since: eight lines in six texts.
 std::vector<std::u16string> HelpTexts() {
   const std::u16string p = platform::FileNamePart(platform::ProgramPath());
   const std::u16string log = platform::ReplaceExtension(p, u".log");
@@ -35,6 +36,14 @@ std::vector<std::u16string> HelpTexts() {
       u"Beispiel1: " + p + u" *.txt\r\n",
       u"Beispiel2: " + p + u" *.txt *.rtf /E:test.log /V\r\n",
       u"Beispiel3: " + p + u" *.htm *.rtf /F:8bu\r\n",
+      u"\r\n",
+      u"Zusätzliche Parameter:\r\n",
+      u"/P          =  Prüfmodus für Skripte: keine Frage, Logdatei nur mit /E.\r\n"
+      u"               Exitcode (addiert): 1=Verstöße, 2=Fehler, 4=Aufruf oder Ausgabe.\r\n"
+      u"               Erlaubte Formate wie bei /F (Standard=8b; 8 erlaubt auch ASCII).\r\n",
+      u"/I          =  Übergeht Dateien und Verzeichnisse mit diesem Namen (mehrfach).\r\n",
+      u"\r\n",
+      u"Beispiel4: " + p + u" *.txt /V /I:.git /I:node_modules /P:8\r\n",
       u"\r\n",
   };
 }
@@ -61,13 +70,13 @@ TEST(ShowHelp, WholeTextToTheByte) {
   ShowHelp(false);
   EXPECT_EQ(U8(fake.output), U8(HelpWithPrompts({})));
   EXPECT_EQ(fake.beeps, 0);
-  // Nineteen lines in all.
+  // Nineteen lines, then eight of the block.
   std::size_t lines = 0;
   for (std::size_t at = fake.output.find(u"\r\n"); at != std::u16string::npos;
        at = fake.output.find(u"\r\n", at + 2)) {
     ++lines;
   }
-  EXPECT_EQ(lines, 19u);
+  EXPECT_EQ(lines, 27u);
 }
 
 TEST(ShowHelp, ProgramNameAndLogNameFollowTheProgram) {
@@ -96,11 +105,13 @@ TEST(ShowHelp, PagesByWindowHeight) {
     int height;  // 0: no window
     std::vector<int> pausedBefore;
   } rows[] = {
-      {"25 rows: the final empty line waits", 25, {15}},
-      {"26 rows: no pause", 26, {}},
+      {"25 rows: the empty line after the examples waits", 25, {15}},
+      {"26 rows: the block's heading waits", 26, {16}},
+      {"34 rows: no pause", 34, {}},
       {"20 rows: pause before the /? line", 20, {10}},
-      {"7 rows: the first text already waits", 7, {1, 5, 7, 8, 11, 15}},
-      {"2 rows: every text waits", 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+      {"7 rows: the first text already waits", 7, {1, 5, 7, 8, 11, 15, 17, 19}},
+      {"2 rows: every text waits", 2, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                       12, 13, 14, 15, 16, 17, 18, 19, 20, 21}},
       {"no window never pauses", 0, {}},
   };
   for (const Row& row : rows) {
@@ -108,14 +119,14 @@ TEST(ShowHelp, PagesByWindowHeight) {
     FakeConsole fake;
     if (row.height > 0) fake.SetWindow(80, static_cast<std::int16_t>(row.height));
     // A release and a mouse record give no character: a pause passes them by.
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 25; ++i) {
       fake.input.push_back(FakeConsole::Other(platform::InputKind::kMouse));
       fake.input.push_back(FakeConsole::Key(u'k'));
     }
     FakeConsoleScope scope(fake);
     ShowHelp(false);
     EXPECT_EQ(U8(fake.output), U8(HelpWithPrompts(row.pausedBefore)));
-    EXPECT_EQ(fake.input.size(), 2 * (20 - row.pausedBefore.size()));
+    EXPECT_EQ(fake.input.size(), 2 * (25 - row.pausedBefore.size()));
   }
 }
 

@@ -1,7 +1,8 @@
-// The wildcard matcher of the POSIX directory search.
+// The wildcard matcher of the POSIX directory search and of the names a scan
+// passes over.
 #include <gtest/gtest.h>
 
-#include "platform/posix/wildcard.h"
+#include "platform/wildcard.h"
 #include "test_util.h"
 
 TEST(WildcardMatch, WindowsSearchRules) {

@@ -1,6 +1,7 @@
 #include "app/help.h"
 
 #include "LxKonsole/konsole.h"
+#include "app/run_settings.h"
 #include "common/ustring.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -24,7 +25,9 @@ std::int32_t CountLineBreaks(const std::u16string& text) {
 void HelpLine(const std::u16string& Text, std::int32_t& LineCount) {
   const std::int32_t lines = CountLineBreaks(Text) + 1;
   LineCount += lines;
-  if (!NoWindow && LineCount >= static_cast<std::int32_t>(WindowHeight) - 2) {
+  // A script's run (/P) never waits for a key.
+  if (!NoWindow && !RunSettings.Check.On &&
+      LineCount >= static_cast<std::int32_t>(WindowHeight) - 2) {
     ConsoleWrite(u"Taste drücken zum Fortsetzen...");
     ReadKeyChar();
     ConsoleWriteLn(u"");
@@ -65,5 +68,17 @@ void ShowHelp(bool WithBeep) {
   Line(FormatText(u"Beispiel1: %s %s", {program, u"*.txt"}));
   Line(FormatText(u"Beispiel2: %s %s %s %s", {program, u"*.txt *.rtf", u"/E:test.log", u"/V"}));
   Line(FormatText(u"Beispiel3: %s %s %s", {program, u"*.htm *.rtf", u"/F:8bu"}));
+  Line(u"");
+  // The switches beyond the original ones, in a block of their own.
+  Line(u"Zusätzliche Parameter:");
+  Line(FormatText(u"%s          =  Prüfmodus für Skripte: keine Frage, Logdatei nur mit /E.\r\n"
+                  u"               Exitcode (addiert): 1=Verstöße, 2=Fehler, 4=Aufruf oder Ausgabe.\r\n"
+                  u"               Erlaubte Formate wie bei /F (Standard=8b; 8 erlaubt auch ASCII).",
+                  {u"/P"}));
+  Line(FormatText(u"%s          =  Übergeht Dateien und Verzeichnisse mit diesem Namen (mehrfach).",
+                  {u"/I"}));
+  Line(u"");
+  Line(FormatText(u"Beispiel4: %s %s %s %s %s %s",
+                  {program, u"*.txt", u"/V", u"/I:.git", u"/I:node_modules", u"/P:8"}));
   Line(u"");
 }

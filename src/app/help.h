@@ -1,9 +1,11 @@
 // The help screen: what the program does, its syntax, the meaning of each
-// argument and three examples, nineteen lines in all.
+// argument and three examples, nineteen lines in all; then a block on the
+// switches added since, with its own examples.
 //
 // In a console window the help pauses with a prompt and waits for a key
 // whenever the next text would fill the window, so that nothing scrolls out
-// of sight unread; redirected output never pauses.
+// of sight unread; redirected output and a run in check mode (/P) never
+// pause.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,8 @@
 #include "LxKonsole/konsole.h"
 #include "LxParameter/command_line.h"
 #include "LxParameter/parameter.h"
+#include "app/check_mode.h"
+#include "app/excludes.h"
 #include "app/help.h"
 #include "app/run_settings.h"
 #include "common/ustring.h"
@@ -69,9 +71,44 @@ std::u16string JoinMasks(const TParamClass& params) {
 
 bool ParseOptions() { return ParseOptions(CommandLineArguments()); }
 
+namespace {
+
+// The switches beyond the original ones are exactly their letter, or the
+// letter, ":" and a value, so that neither a typo nor a fragment of a
+// Windows path ("/Prüfen", "/Ifoo") turns into one. The value of "/X:" is
+// everything after the colon.
+bool IsNewSwitch(const std::u16string& item, char16_t letter) {
+  return item.size() >= 2 && item[1] == letter && (item.size() == 2 || item[2] == u':');
+}
+
+std::u16string NewSwitchValue(const std::u16string& item) {
+  return item.size() > 3 ? item.substr(3) : std::u16string();
+}
+
+// The help with a beep and the message that a value is not allowed.
+void RefuseValue(const std::u16string& item) {
+  ShowHelp(true);
+  ConsoleWriteLn(FormatText(u"Der Wert \"%s\" ist für den Parameter \"%s\" nicht erlaubt!",
+                            {NewSwitchValue(item), item.substr(0, 2)}));
+}
+
+// A command line that ends the run before any scan fails the check mode.
+bool Refused() {
+  RunSettings.Check.Failures |= kExitFailure;
+  return false;
+}
+
+}  // namespace
+
 bool ParseOptions(const std::vector<std::u16string>& Arguments) {
   const TParamClass params =
       TParamClass::FromArguments(Arguments, TCharSet{kSwitchChar}, true, RestOfArgumentSwitches());
+
+  // The check mode is known before any switch is acted on, so that a wrong
+  // command line already ends with its exit status, wherever /P stands.
+  for (int i = 1; i <= params.ParameterCount(); ++i) {
+    if (IsCheckSwitch(params.Parameter(i))) RunSettings.Check.On = true;
+  }
 
   // The letter after "/" arrives upper-cased, so these exact comparisons
   // take the switch letters in either case.
@@ -87,10 +124,23 @@ bool ParseOptions(const std::vector<std::u16string>& Arguments) {
       AddFormatLetters(item);
     } else if (item == u"/V") {
       RunSettings.Recurse = true;
+    } else if (IsNewSwitch(item, u'P')) {
+      const bool hasValue = item.size() > 2;
+      if ((hasValue && NewSwitchValue(item).empty()) ||
+          !AddAllowedKinds(NewSwitchValue(item), RunSettings.Check)) {
+        RefuseValue(item);
+        return Refused();
+      }
+    } else if (IsNewSwitch(item, u'I')) {
+      if (!IsValidExclude(NewSwitchValue(item))) {
+        RefuseValue(item);
+        return Refused();
+      }
+      RunSettings.Excludes.push_back(NewSwitchValue(item));
     } else {
       ShowHelp(true);
       ConsoleWriteLn(FormatText(u"Der Parameter \"%s\" existiert nicht!", {item}));
-      return false;
+      return Refused();
     }
   }
 
@@ -101,7 +151,9 @@ bool ParseOptions(const std::vector<std::u16string>& Arguments) {
     RunSettings.FormatFilter.Include(ckError);
   }
   RunSettings.InputMasks = JoinMasks(params);
-  if (RunSettings.LogFileName.empty()) {
+  // A script's run writes a log only where it names one: the program's
+  // folder may not be writable, and nobody would look there.
+  if (RunSettings.LogFileName.empty() && !RunSettings.Check.On) {
     RunSettings.LogFileName = platform::ReplaceExtension(platform::ProgramPath(), u".log");
   }
   return true;
@@ -110,7 +162,11 @@ bool ParseOptions(const std::vector<std::u16string>& Arguments) {
 void ShowSettings() {
   ConsoleWriteLn(FormatText(u"Indatei: \"%s\"", {RunSettings.InputMasks}));
   ConsoleWrite(u"Logdatei: ");
-  ConsoleWriteLn(u"\"" + RunSettings.LogFileName + u"\"");
+  if (RunSettings.LogFileName.empty()) {
+    ConsoleWriteLn(u"keine");
+  } else {
+    ConsoleWriteLn(u"\"" + RunSettings.LogFileName + u"\"");
+  }
   ConsoleWrite(u"Finde Formate: ");
   std::u16string names;
   for (int kind = ckText; kind < kCharsetKindCount; ++kind) {
@@ -119,6 +175,12 @@ void ShowSettings() {
     names += KindNames[kind];
   }
   ConsoleWriteLn(names);
+  if (RunSettings.Check.On) {
+    ConsoleWriteLn(FormatText(u"Erlaubt: %s", {AllowedNames(RunSettings.Check)}));
+  }
   ConsoleWriteLn(FormatText(u"Unterverzeichnisse: %s", {YesNoNames[RunSettings.Recurse]}));
+  if (!RunSettings.Excludes.empty()) {
+    ConsoleWriteLn(FormatText(u"Ausnahmen: \"%s\"", {ExcludesText(RunSettings.Excludes)}));
+  }
   ConsoleWriteLn(u"");
 }

@@ -45,6 +45,10 @@ void InitRun() {
   RunSettings.FilesListed = 0;
   RunSettings.ErrorCount = 0;
   RunSettings.Recurse = false;
+  RunSettings.Check = TCheckMode{};
+  RunSettings.Excludes.clear();
+  RunSettings.PassedOverDirectories = 0;
+  RunSettings.PassedOverFiles = 0;
 
   ConsoleWriteLn(u"");
   WriteBanner(kYears, kVersion);
@@ -83,16 +87,20 @@ int ProgramMain(int argc, char** argv) {
       throw EOutOfMemory(u"Zu wenig Arbeitsspeicher");
     }
   } catch (const Exception& e) {
+    RunSettings.Check.Failures |= kExitFailure;
     try {
       ReportFailure(e.ClassName(), e.Message());
     } catch (...) {
       // The console itself failed; there is nobody left to tell.
     }
   } catch (const std::exception& e) {
+    RunSettings.Check.Failures |= kExitFailure;
     try {
       ReportFailure("Exception", DecodeLosslessUtf8(e.what()));
     } catch (...) {
     }
   }
+  // 0 in every case, unless the check mode (/P) tells a script the outcome.
+  ExitCode = static_cast<int>(CheckExitStatus(RunSettings.Check, RunSettings.ErrorCount));
   return ExitCode;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/check_mode.h"
 #include "detect/charset_kind.h"
 
 using TResultLines = std::vector<std::u16string>;
@@ -32,6 +33,15 @@ struct TRunSettings {
   std::int32_t ErrorCount = 0;
   // The lines of the result log; exists only while RunCheck runs.
   std::unique_ptr<TResultLines> ResultLines;
+
+  // The switches beyond the original ones; each takes effect only when it
+  // is given.
+  // Check mode (/P).
+  TCheckMode Check;
+  // Names passed over (/I), and how many were.
+  std::vector<std::u16string> Excludes;
+  std::int32_t PassedOverDirectories = 0;
+  std::int32_t PassedOverFiles = 0;
 };
 
 extern TRunSettings RunSettings;

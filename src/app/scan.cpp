@@ -4,6 +4,7 @@
 #include <set>
 
 #include "LxKonsole/konsole.h"
+#include "app/excludes.h"
 #include "app/run_settings.h"
 #include "common/ustring.h"
 #include "detect/classify.h"
@@ -91,9 +92,19 @@ bool IsResultLog(const std::u16string& dir, const std::u16string& name) {
 }
 
 // Polls for Esc before an entry is handled; true when the scan must end.
+// A script's run (/P) never reads the keyboard.
 bool ScanStopped() {
-  if (RunSettings.Aborted || EscapePressed()) RunSettings.Aborted = true;
+  if (RunSettings.Aborted || (!RunSettings.Check.On && EscapePressed())) {
+    RunSettings.Aborted = true;
+  }
   return RunSettings.Aborted;
+}
+
+// A name given with /I is passed over, and counted.
+bool PassedOver(const std::u16string& name, std::int32_t& count) {
+  if (RunSettings.Excludes.empty() || !IsExcluded(RunSettings.Excludes, name)) return false;
+  ++count;
+  return true;
 }
 
 // A plain file straight from the listing needs no existence tests; links
@@ -108,11 +119,18 @@ void ExamineFile(const platform::Directory& dir, const std::u16string& folder,
                  const platform::DirEntry& entry) {
   const std::u16string folderPath = dir.Path() + folder;
   if (IsResultLog(folderPath, entry.name)) return;
+  if (PassedOver(entry.name, RunSettings.PassedOverFiles)) return;
   ++RunSettings.FilesChecked;
   const std::u16string path = folderPath + entry.name;
+  // The facts cost nothing the scan does not do anyway, but lines cost a
+  // pass over the bytes: they are gathered only for the check mode.
+  TFileFacts facts;
+  TFileFacts* const wanted = RunSettings.Check.On ? &facts : nullptr;
+  const bool countLines = RunSettings.Check.On;
   const TCharsetKind kind = IsPlainFile(entry)
-                                ? ClassifyListedFile(dir, folder + entry.name, path)
-                                : ClassifyFile(path);
+                                ? ClassifyListedFile(dir, folder + entry.name, path, wanted, countLines)
+                                : ClassifyFile(path, wanted, countLines);
+  if (RunSettings.Check.On) CheckFile(RunSettings.Check, kind, facts, path);
   if (!RunSettings.FormatFilter.Contains(kind)) return;
   ++RunSettings.FilesListed;
   RunSettings.ResultLines->push_back(ResultLine(kind, path));
@@ -190,6 +208,7 @@ void ScanTree(const std::shared_ptr<platform::Directory>& dir) {
     if (ScanStopped()) break;
     const platform::DirEntry entry = std::move(top.subdirectories.back());
     top.subdirectories.pop_back();
+    if (PassedOver(entry.name, RunSettings.PassedOverDirectories)) continue;
     std::shared_ptr<platform::Directory> child = top.directory->OpenSubdirectory(entry);
     if (!child) continue;  // cannot be listed: passed over
     if (const auto id = child->Identity()) {

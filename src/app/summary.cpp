@@ -16,6 +16,7 @@ constexpr const char16_t* kSummaryFormat = u"Gefundene Dateien: %s  |  Fehler: %
 constexpr const char16_t* kAbortLine = u"Es wurde durch den Benutzer abgebrochen!";
 constexpr const char16_t* kNothingFound = u"Es wurden keine entsprechenden Dateien gefunden!";
 constexpr const char16_t* kQuestion = u"Soll die Logdatei \"%s\" geöffnet werden, (J/N)? ";
+constexpr const char16_t* kPassedOverFormat = u"Übergangen: %s Verzeichnisse, %s Dateien";
 constexpr const char16_t* kNotSaved = u"Die Logdatei \"%s\" konnte nicht gespeichert werden!";
 
 class ELogNotSaved : public Exception {
@@ -71,8 +72,15 @@ void ReportSummary() {
   RunSettings.ResultLines->push_back(u"");
   if (RunSettings.Aborted) RunSettings.ResultLines->push_back(kAbortLine);
   RunSettings.ResultLines->push_back(summary);
+  const bool passingOver = !RunSettings.Excludes.empty();
+  const std::u16string passedOver =
+      passingOver ? FormatText(kPassedOverFormat, {GroupThousands(RunSettings.PassedOverDirectories),
+                                                   GroupThousands(RunSettings.PassedOverFiles)})
+                  : std::u16string();
+  if (passingOver) RunSettings.ResultLines->push_back(passedOver);
 
   ConsoleWriteLn(u"");
+  if (RunSettings.Check.On) WriteCheckReport(RunSettings.Check);
   if (RunSettings.Aborted) ConsoleWriteLn(kAbortLine);
   if (RunSettings.FilesChecked == 0) {
     ConsoleBeep();
@@ -80,17 +88,24 @@ void ReportSummary() {
   } else {
     ConsoleWriteLn(summary);
   }
+  if (passingOver) ConsoleWriteLn(passedOver);
   SaveResultLog();
+  if (RunSettings.Check.On) WriteCheckResult(RunSettings.Check, RunSettings.ErrorCount);
 }
 
 void SaveResultLog() {
-  if (RunSettings.FilesListed == 0) return;
+  // In check mode only a log named with /E is written.
+  if (RunSettings.FilesListed == 0 || RunSettings.LogFileName.empty()) return;
   try {
     WriteResultLog();
-    if (platform::IsExistingFile(RunSettings.LogFileName)) AskToOpenResultLog();
+    // A script's run asks nothing.
+    if (!RunSettings.Check.On && platform::IsExistingFile(RunSettings.LogFileName)) {
+      AskToOpenResultLog();
+    }
   } catch (...) {
     // Saving, asking and opening share one outcome for every failure.
     ConsoleBeep();
     ConsoleWriteLn(FormatText(kNotSaved, {RunSettings.LogFileName}));
+    RunSettings.Check.Failures |= kExitFailure;
   }
 }

@@ -78,6 +78,11 @@ class Directory {
   std::unique_ptr<State> state_;
 };
 
+// True when `name` matches `mask` by the rules of the masks of a directory
+// search (below): "*", "?", letters without regard to case, "*.*" for every
+// name. For names met outside a search.
+bool NameMatchesMask(const std::u16string& name, const std::u16string& mask);
+
 // A wildcard search in one directory (FindFirstFileW/FindNextFileW/FindClose):
 // "*" matches any run of characters, "?" one character, letters compare
 // without regard to case, and "*.*" matches every name, also one without a

@@ -26,6 +26,15 @@ PROMPT_FREE_HELP = [
     "Beispiel2: {p} *.txt *.rtf /E:test.log /V",
     "Beispiel3: {p} *.htm *.rtf /F:8bu",
     "",
+    # The block of the switches added since.
+    "Zusätzliche Parameter:",
+    "/P          =  Prüfmodus für Skripte: keine Frage, Logdatei nur mit /E.",
+    "               Exitcode (addiert): 1=Verstöße, 2=Fehler, 4=Aufruf oder Ausgabe.",
+    "               Erlaubte Formate wie bei /F (Standard=8b; 8 erlaubt auch ASCII).",
+    "/I          =  Übergeht Dateien und Verzeichnisse mit diesem Namen (mehrfach).",
+    "",
+    "Beispiel4: {p} *.txt /V /I:.git /I:node_modules /P:8",
+    "",
 ]
 
 ALL_KINDS = "Text, Unicode, RTF, UTF-8, UTF-8-BOM"

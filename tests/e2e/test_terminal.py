@@ -320,6 +320,18 @@ class TerminalRun(ZsTestCase):
             self.assertEqual(len(log), found + 4)
             self.assertEqual(log[-4:-1], ["", abort, lines[at + 1]])
 
+    def test_keys_do_nothing_in_check_mode(self):
+        # A script's run reads no key: Esc does not end it, and no question
+        # waits for J or N.
+        terminal = self.start(self.tree, command=[self.exe, "/P"])
+        terminal.expect("Prüfe Dateien...".encode("utf-8"))
+        terminal.send(b"\x1bj\r\x1b")
+        self.assertEqual(terminal.finish(), 0)
+        self.assertEqual(terminal.files_found(), LARGE_TREE_FILES)
+        self.assertNotIn(b"(J/N)", terminal.output)
+        self.assertIn("Verstöße: 0  |  Exitcode: 0".encode("utf-8"), terminal.output)
+        self.assertEqual(terminal.stty(), terminal.before)
+
     def test_cursor_and_function_keys_do_not_end_the_scan(self):
         terminal = self.start_scan()
         # Up (CSI and SS3 forms), F5 with a parameter, a Linux console F1.

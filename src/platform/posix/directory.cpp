@@ -25,7 +25,7 @@
 #include <new>
 
 #include "platform/lossless_utf8.h"
-#include "platform/posix/wildcard.h"
+#include "platform/wildcard.h"
 #include "platform/posix/posix_internal.h"
 
 namespace platform {

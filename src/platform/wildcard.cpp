@@ -1,4 +1,7 @@
-#include "platform/posix/wildcard.h"
+#include "platform/wildcard.h"
+
+#include "platform/directory.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -38,3 +41,11 @@ bool WildcardMatch(std::u16string_view upperName, std::u16string_view upperMask)
   return n >= 2 && upperMask[n - 2] == u'.' && upperMask[n - 1] == u'*' &&
          Glob(upperName, upperMask.substr(0, n - 2));
 }
+
+namespace platform {
+
+bool NameMatchesMask(const std::u16string& name, const std::u16string& mask) {
+  return WildcardMatch(UpperCase(name), UpperCase(mask));
+}
+
+}  // namespace platform

@@ -5,7 +5,9 @@
 // a dot. Both arguments must already be upper-cased by the caller; the match
 // itself compares code units exactly.
 //
-// Used by the POSIX directory search; Windows matches in the system.
+// The POSIX directory search matches with it, and NameMatchesMask
+// (directory.h) on both systems, where a name is held against a mask
+// outside a search. Windows searches match in the system.
 #pragma once
 
 #include <string_view>
