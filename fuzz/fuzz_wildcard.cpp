@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/wildcard.h"
+#include "platform/wildcard.h"
 
 namespace {
 
