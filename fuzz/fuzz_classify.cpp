@@ -2,7 +2,8 @@
 // this processor runs agrees with a plain restatement of the table; the
 // streamed classification, fed in chunks of a size the input chooses, agrees
 // with the classification of the whole content; and that with a plain
-// restatement of the decision order.
+// restatement of the decision order; and where the streamed scan reports
+// that it stopped is where the reference stops on the whole content.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -29,10 +30,13 @@ class MemorySource final : public ByteSource {
   std::size_t left_;
 };
 
-// Strict, byte-by-byte restatement of the table, independent of the kernels.
-bool WellFormed(const std::uint8_t* d, std::size_t n, bool& multiByte) {
+// Strict, byte-by-byte restatement of the table, independent of the kernels;
+// `stop` is where the first sequence that breaks it begins.
+bool WellFormed(const std::uint8_t* d, std::size_t n, bool& multiByte, std::size_t& stop) {
   multiByte = false;
+  stop = n;
   for (std::size_t p = 0; p < n;) {
+    stop = p;
     const unsigned b = d[p];
     if (b < 0x80) {
       ++p;
@@ -54,6 +58,7 @@ bool WellFormed(const std::uint8_t* d, std::size_t n, bool& multiByte) {
     }
     p += k + 1;
   }
+  stop = n;
   return true;
 }
 
@@ -65,7 +70,8 @@ TCharsetKind Reference(const std::uint8_t* d, std::size_t n) {
     return ckUnicode;
   }
   bool multiByte = false;
-  return WellFormed(d, n, multiByte) && multiByte ? ckUtf8 : ckText;
+  std::size_t stop = 0;
+  return WellFormed(d, n, multiByte, stop) && multiByte ? ckUtf8 : ckText;
 }
 
 }  // namespace
@@ -78,7 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TCharsetKind whole = ClassifyBytes(data, size);
   if (whole != Reference(data, size)) __builtin_trap();
   bool multiByte = false;
-  const bool wellFormed = WellFormed(data, size, multiByte);
+  std::size_t stop = 0;
+  const bool wellFormed = WellFormed(data, size, multiByte, stop);
+  if (FirstInvalidUtf8(data, size) != stop) __builtin_trap();
   const TUtf8ScanResult scan = DetectUtf8(data, size);
   const TUtf8ScanResult expected = !wellFormed ? usOther : multiByte ? usUtf8 : usAsciiOnly;
   if (scan != expected) __builtin_trap();
@@ -88,6 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<std::uint8_t> buffer(chunk + 3);
   MemorySource source(data, size);
-  if (ClassifyStream(size, source, buffer.data(), chunk) != whole) __builtin_trap();
+  TFileFacts facts;
+  if (ClassifyStream(size, source, buffer.data(), chunk, &facts, true) != whole) __builtin_trap();
+  // The stop the streamed scan reports, across its chunks, is the one the
+  // reference finds in the whole content.
+  if ((facts.text == TTextDetail::kEightBit) != (whole == ckText && !wellFormed)) __builtin_trap();
+  if (facts.text == TTextDetail::kEightBit && facts.firstInvalid != stop) __builtin_trap();
   return 0;
 }

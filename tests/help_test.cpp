@@ -13,7 +13,7 @@ namespace {
 const std::u16string kPrompt = u"Taste drücken zum Fortsetzen...\r\n";
 
 // The help's nineteen lines, grouped as the fifteen texts that page together,
-// then the block of the switches added since: eight lines in six texts.
+// then the block of the switches added since: thirteen lines in nine texts.
 std::vector<std::u16string> HelpTexts() {
   const std::u16string p = platform::FileNamePart(platform::ProgramPath());
   const std::u16string log = platform::ReplaceExtension(p, u".log");
@@ -42,8 +42,13 @@ std::vector<std::u16string> HelpTexts() {
       u"               Exitcode (addiert): 1=Verstöße, 2=Fehler, 4=Aufruf oder Ausgabe.\r\n"
       u"               Erlaubte Formate wie bei /F (Standard=8b; 8 erlaubt auch ASCII).\r\n",
       u"/I          =  Übergeht Dateien und Verzeichnisse mit diesem Namen (mehrfach).\r\n",
+      u"/L          =  Prüft die Dateien aus einer Liste (Zeilen oder NUL-getrennt)\r\n"
+      u"               statt der Verzeichnisse; ohne Datei von der Standardeingabe.\r\n",
+      u"/J          =  Schreibt die Ergebnisse als JSON Lines (UTF-8) in eine Datei,\r\n"
+      u"               ohne Datei auf die Standardausgabe.\r\n",
       u"\r\n",
       u"Beispiel4: " + p + u" *.txt /V /I:.git /I:node_modules /P:8\r\n",
+      u"Beispiel5: git ls-files -z | " + p + u" /L /P:8\r\n",
       u"\r\n",
   };
 }
@@ -70,13 +75,13 @@ TEST(ShowHelp, WholeTextToTheByte) {
   ShowHelp(false);
   EXPECT_EQ(U8(fake.output), U8(HelpWithPrompts({})));
   EXPECT_EQ(fake.beeps, 0);
-  // Nineteen lines, then eight of the block.
+  // Nineteen lines, then thirteen of the block.
   std::size_t lines = 0;
   for (std::size_t at = fake.output.find(u"\r\n"); at != std::u16string::npos;
        at = fake.output.find(u"\r\n", at + 2)) {
     ++lines;
   }
-  EXPECT_EQ(lines, 27u);
+  EXPECT_EQ(lines, 32u);
 }
 
 TEST(ShowHelp, ProgramNameAndLogNameFollowTheProgram) {
@@ -107,11 +112,11 @@ TEST(ShowHelp, PagesByWindowHeight) {
   } rows[] = {
       {"25 rows: the empty line after the examples waits", 25, {15}},
       {"26 rows: the block's heading waits", 26, {16}},
-      {"34 rows: no pause", 34, {}},
-      {"20 rows: pause before the /? line", 20, {10}},
-      {"7 rows: the first text already waits", 7, {1, 5, 7, 8, 11, 15, 17, 19}},
-      {"2 rows: every text waits", 2, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
-                                       12, 13, 14, 15, 16, 17, 18, 19, 20, 21}},
+      {"39 rows: no pause", 39, {}},
+      {"20 rows: pauses before the /? line and before Beispiel5", 20, {10, 23}},
+      {"7 rows: the first text already waits", 7, {1, 5, 7, 8, 11, 15, 17, 19, 21}},
+      {"2 rows: every text waits", 2, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                       13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
       {"no window never pauses", 0, {}},
   };
   for (const Row& row : rows) {
@@ -119,14 +124,14 @@ TEST(ShowHelp, PagesByWindowHeight) {
     FakeConsole fake;
     if (row.height > 0) fake.SetWindow(80, static_cast<std::int16_t>(row.height));
     // A release and a mouse record give no character: a pause passes them by.
-    for (int i = 0; i < 25; ++i) {
+    for (int i = 0; i < 30; ++i) {
       fake.input.push_back(FakeConsole::Other(platform::InputKind::kMouse));
       fake.input.push_back(FakeConsole::Key(u'k'));
     }
     FakeConsoleScope scope(fake);
     ShowHelp(false);
     EXPECT_EQ(U8(fake.output), U8(HelpWithPrompts(row.pausedBefore)));
-    EXPECT_EQ(fake.input.size(), 2 * (25 - row.pausedBefore.size()));
+    EXPECT_EQ(fake.input.size(), 2 * (30 - row.pausedBefore.size()));
   }
 }
 

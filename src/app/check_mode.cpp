@@ -51,15 +51,15 @@ std::u16string AllowedNames(const TCheckMode& mode) {
   return names;
 }
 
-void CheckFile(TCheckMode& mode, TCharsetKind kind, const TFileFacts& facts,
+bool CheckFile(TCheckMode& mode, TCharsetKind kind, const TFileFacts& facts,
                const std::u16string& path) {
-  if (kind != ckError) {
-    if (IsAllowed(mode, kind, facts)) return;
-    ++mode.Violations;
-  }
+  const bool violation = kind != ckError && !IsAllowed(mode, kind, facts);
+  if (kind != ckError && !violation) return false;
+  if (violation) ++mode.Violations;
   std::u16string line = ResultLine(kind, path);
   if (facts.line) line += FormatText(u" (Zeile %s)", {FromAscii(std::to_string(*facts.line))});
   mode.Reported.push_back(std::move(line));
+  return violation;
 }
 
 void WriteCheckReport(const TCheckMode& mode) {

@@ -50,8 +50,8 @@ bool AddAllowedKinds(std::u16string_view letters, TCheckMode& mode);
 std::u16string AllowedNames(const TCheckMode& mode);
 
 // Judges one checked file and keeps its line for the report when it breaks
-// the rules or cannot be read.
-void CheckFile(TCheckMode& mode, TCharsetKind kind, const TFileFacts& facts,
+// the rules or cannot be read; true for a violation.
+bool CheckFile(TCheckMode& mode, TCharsetKind kind, const TFileFacts& facts,
                const std::u16string& path);
 
 // The lines that follow the summary's empty line: the reported files.

@@ -25,8 +25,9 @@ std::int32_t CountLineBreaks(const std::u16string& text) {
 void HelpLine(const std::u16string& Text, std::int32_t& LineCount) {
   const std::int32_t lines = CountLineBreaks(Text) + 1;
   LineCount += lines;
-  // A script's run (/P) never waits for a key.
-  if (!NoWindow && !RunSettings.Check.On &&
+  // A script's run (/P), or one whose list comes on standard input, never
+  // waits for a key.
+  if (!NoWindow && KeyboardInUse() &&
       LineCount >= static_cast<std::int32_t>(WindowHeight) - 2) {
     ConsoleWrite(u"Taste drücken zum Fortsetzen...");
     ReadKeyChar();
@@ -77,8 +78,15 @@ void ShowHelp(bool WithBeep) {
                   {u"/P"}));
   Line(FormatText(u"%s          =  Übergeht Dateien und Verzeichnisse mit diesem Namen (mehrfach).",
                   {u"/I"}));
+  Line(FormatText(u"%s          =  Prüft die Dateien aus einer Liste (Zeilen oder NUL-getrennt)\r\n"
+                  u"               statt der Verzeichnisse; ohne Datei von der Standardeingabe.",
+                  {u"/L"}));
+  Line(FormatText(u"%s          =  Schreibt die Ergebnisse als JSON Lines (UTF-8) in eine Datei,\r\n"
+                  u"               ohne Datei auf die Standardausgabe.",
+                  {u"/J"}));
   Line(u"");
   Line(FormatText(u"Beispiel4: %s %s %s %s %s %s",
                   {program, u"*.txt", u"/V", u"/I:.git", u"/I:node_modules", u"/P:8"}));
+  Line(FormatText(u"Beispiel5: git ls-files -z | %s %s %s", {program, u"/L", u"/P:8"}));
   Line(u"");
 }

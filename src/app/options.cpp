@@ -18,11 +18,12 @@ constexpr char16_t kSwitchChar = u'/';
 
 // Where the switch character is also the path delimiter, a log path given
 // with /E would be cut into switch items at every delimiter; there /E takes
-// the rest of its argument instead.
+// the rest of its argument instead, and so do /L and /J, whose values are
+// paths too.
 constexpr bool kLogPathTakesRestOfArgument = platform::kPathDelimiter == kSwitchChar;
 
 TCharSet RestOfArgumentSwitches() {
-  return kLogPathTakesRestOfArgument ? TCharSet{u'E', u'e'} : TCharSet();
+  return kLogPathTakesRestOfArgument ? TCharSet{u'E', u'e', u'L', u'l', u'J', u'j'} : TCharSet();
 }
 
 bool StartsWith(const std::u16string& text, std::u16string_view prefix) {
@@ -57,14 +58,14 @@ void AddFormatLetters(const std::u16string& item) {
   }
 }
 
-std::u16string JoinMasks(const TParamClass& params) {
+std::u16string JoinMasks(const TParamClass& params, const char16_t* byDefault) {
   std::u16string masks;
   for (int i = 1; i <= params.DateienCount(); ++i) {
     masks += u" " + params.Dateien(i) + u" |";
   }
   if (!masks.empty() && masks.back() == u'|') masks.pop_back();
   masks = Trim(masks);
-  return masks.empty() ? std::u16string(u"*.txt") : masks;
+  return masks.empty() ? std::u16string(byDefault) : masks;
 }
 
 }  // namespace
@@ -92,6 +93,13 @@ void RefuseValue(const std::u16string& item) {
                             {NewSwitchValue(item), item.substr(0, 2)}));
 }
 
+// The value of /L or /J: a file name, or empty for the standard stream ("-"
+// or no value).
+std::u16string StandardStreamOr(const std::u16string& item) {
+  const std::u16string value = NewSwitchValue(item);
+  return value == u"-" ? std::u16string() : value;
+}
+
 // A command line that ends the run before any scan fails the check mode.
 bool Refused() {
   RunSettings.Check.Failures |= kExitFailure;
@@ -107,7 +115,13 @@ bool ParseOptions(const std::vector<std::u16string>& Arguments) {
   // The check mode is known before any switch is acted on, so that a wrong
   // command line already ends with its exit status, wherever /P stands.
   for (int i = 1; i <= params.ParameterCount(); ++i) {
-    if (IsCheckSwitch(params.Parameter(i))) RunSettings.Check.On = true;
+    const std::u16string item = params.Parameter(i);
+    if (IsCheckSwitch(item)) RunSettings.Check.On = true;
+    // The help shown for a wrong command line must not wait on a list.
+    if (IsNewSwitch(item, u'L')) {
+      RunSettings.ListOn = true;
+      RunSettings.ListFileName = StandardStreamOr(item);
+    }
   }
 
   // The letter after "/" arrives upper-cased, so these exact comparisons
@@ -137,11 +151,25 @@ bool ParseOptions(const std::vector<std::u16string>& Arguments) {
         return Refused();
       }
       RunSettings.Excludes.push_back(NewSwitchValue(item));
+    } else if (IsNewSwitch(item, u'L')) {
+      // A later /L replaces an earlier one; "-" and no value mean standard
+      // input.
+      RunSettings.ListOn = true;
+      RunSettings.ListFileName = StandardStreamOr(item);
+    } else if (IsNewSwitch(item, u'J')) {
+      RunSettings.JsonOn = true;
+      RunSettings.JsonFileName = StandardStreamOr(item);
     } else {
       ShowHelp(true);
       ConsoleWriteLn(FormatText(u"Der Parameter \"%s\" existiert nicht!", {item}));
       return Refused();
     }
+  }
+
+  if (RunSettings.ListOn && RunSettings.Recurse) {
+    ShowHelp(true);
+    ConsoleWriteLn(u"Die Parameter \"/L\" und \"/V\" passen nicht zusammen!");
+    return Refused();
   }
 
   // Files that cannot be read are listed whatever the user selected.
@@ -150,7 +178,8 @@ bool ParseOptions(const std::vector<std::u16string>& Arguments) {
   } else {
     RunSettings.FormatFilter.Include(ckError);
   }
-  RunSettings.InputMasks = JoinMasks(params);
+  // A list is checked whole unless masks are given.
+  RunSettings.InputMasks = JoinMasks(params, RunSettings.ListOn ? u"*" : u"*.txt");
   // A script's run writes a log only where it names one: the program's
   // folder may not be writable, and nobody would look there.
   if (RunSettings.LogFileName.empty() && !RunSettings.Check.On) {
@@ -182,5 +211,24 @@ void ShowSettings() {
   if (!RunSettings.Excludes.empty()) {
     ConsoleWriteLn(FormatText(u"Ausnahmen: \"%s\"", {ExcludesText(RunSettings.Excludes)}));
   }
+  if (RunSettings.ListOn) {
+    ConsoleWriteLn(RunSettings.ListFileName.empty()
+                       ? std::u16string(u"Liste: Standardeingabe")
+                       : FormatText(u"Liste: \"%s\"", {RunSettings.ListFileName}));
+  }
   ConsoleWriteLn(u"");
+}
+
+void PrepareStandardStreams() {
+  const TParamClass params = TParamClass::FromArguments(
+      CommandLineArguments(), TCharSet{kSwitchChar}, true, RestOfArgumentSwitches());
+  bool jsonOut = false;
+  bool listIn = false;
+  for (int i = 1; i <= params.ParameterCount(); ++i) {
+    const std::u16string item = params.Parameter(i);
+    if (IsNewSwitch(item, u'J')) jsonOut = StandardStreamOr(item).empty();
+    if (IsNewSwitch(item, u'L')) listIn = StandardStreamOr(item).empty();
+  }
+  if (jsonOut) platform::DivertConsoleToStandardError();
+  if (listIn) platform::KeepStandardInputAsData();
 }

@@ -27,3 +27,9 @@ bool ParseOptions(const std::vector<std::u16string>& Arguments);
 
 // Writes the settings block.
 void ShowSettings();
+
+// Readies the standard streams for what the command line asks before the
+// console starts: JSON output to standard output (/J, /J:-) sends the
+// console to standard error, from the banner on; a list on standard input
+// (/L, /L:-) keeps the console off it. The last /J and /L decide.
+void PrepareStandardStreams();

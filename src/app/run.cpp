@@ -4,7 +4,10 @@
 #include <new>
 
 #include "LxKonsole/konsole.h"
+#include "app/file_list.h"
+#include "app/json_output.h"
 #include "app/options.h"
+#include "app/results.h"
 #include "app/run_settings.h"
 #include "app/scan.h"
 #include "app/summary.h"
@@ -12,6 +15,7 @@
 #include "platform/lossless_utf8.h"
 #include "common/ustring.h"
 #include "platform/directory.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "zscheck_version.h"
 
@@ -49,13 +53,44 @@ void InitRun() {
   RunSettings.Excludes.clear();
   RunSettings.PassedOverDirectories = 0;
   RunSettings.PassedOverFiles = 0;
+  RunSettings.ListOn = false;
+  RunSettings.ListFileName.clear();
+  RunSettings.JsonOn = false;
+  RunSettings.JsonFileName.clear();
+  KindCounts = TKindCounts{};
 
   ConsoleWriteLn(u"");
   WriteBanner(kYears, kVersion);
   ConsoleWriteLn(u"");
 }
 
+namespace {
+
+// The whole list (/L) before the scan; false after the beep and the message
+// that it cannot be read.
+bool ReadList(std::vector<std::u16string>& entries) {
+  std::string bytes;
+  const bool fromInput = RunSettings.ListFileName.empty();
+  const platform::SysError error = fromInput
+                                       ? platform::ReadStandardInput(bytes)
+                                       : platform::ReadWholeFile(RunSettings.ListFileName, bytes);
+  if (error == platform::SysError::kNone) {
+    entries = SplitFileList(bytes);
+    return true;
+  }
+  ConsoleBeep();
+  ConsoleWriteLn(FormatText(u"Die Liste \"%s\" konnte nicht gelesen werden!",
+                            {fromInput ? u"Standardeingabe" : RunSettings.ListFileName}));
+  RunSettings.Check.Failures |= kExitFailure;
+  return false;
+}
+
+}  // namespace
+
 void RunCheck() {
+  std::vector<std::u16string> entries;
+  if (RunSettings.ListOn && !ReadList(entries)) return;
+  if (!OpenJsonOutput()) return;
   ShowSettings();
   ConsoleWrite(u"Prüfe Dateien...");
   RunSettings.ResultLines = std::make_unique<TResultLines>();
@@ -64,11 +99,15 @@ void RunCheck() {
     ~ResultLinesGuard() { RunSettings.ResultLines.reset(); }
   } guard;
 
-  const std::shared_ptr<platform::Directory> start = platform::Directory::OpenCurrent();
-  if (RunSettings.Recurse) {
-    ScanTree(start);
+  if (RunSettings.ListOn) {
+    ScanList(entries);
   } else {
-    ScanDirectory(start);
+    const std::shared_ptr<platform::Directory> start = platform::Directory::OpenCurrent();
+    if (RunSettings.Recurse) {
+      ScanTree(start);
+    } else {
+      ScanDirectory(start);
+    }
   }
   ReportSummary();
 }
@@ -78,6 +117,7 @@ int ProgramMain(int argc, char** argv) {
     try {
       // Start-up too: memory may run out while the arguments are taken.
       platform::InitializeProcess(argc, argv);
+      PrepareStandardStreams();
       ConsoleStartup();
       SavedErrorMode = platform::SetCriticalErrorMode(platform::kFailCriticalErrors);
       std::atexit(RestoreErrorMode);

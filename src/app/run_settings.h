@@ -42,9 +42,29 @@ struct TRunSettings {
   std::vector<std::u16string> Excludes;
   std::int32_t PassedOverDirectories = 0;
   std::int32_t PassedOverFiles = 0;
+  // The files of a list instead of the directory (/L): read from this file,
+  // or from standard input when the name is empty.
+  bool ListOn = false;
+  std::u16string ListFileName;
+  // JSON Lines (/J): to this file, or to standard output when the name is
+  // empty; then the console writes to standard error.
+  bool JsonOn = false;
+  std::u16string JsonFileName;
 };
 
 extern TRunSettings RunSettings;
+
+// True when the keyboard may be read: not in check mode (/P), and not when
+// standard input is the list (/L).
+inline bool KeyboardInUse() {
+  return !RunSettings.Check.On && !(RunSettings.ListOn && RunSettings.ListFileName.empty());
+}
+
+// True when the run may ask whether to open the log: the keyboard is in use
+// and standard output is the console's, not the JSON output's.
+inline bool QuestionAllowed() {
+  return KeyboardInUse() && !(RunSettings.JsonOn && RunSettings.JsonFileName.empty());
+}
 
 // Indexed by a truth value.
 inline constexpr std::array<const char16_t*, 2> YesNoNames = {u"Nein", u"Ja"};

@@ -5,6 +5,8 @@
 
 #include "LxKonsole/konsole.h"
 #include "app/excludes.h"
+#include "app/json_output.h"
+#include "app/results.h"
 #include "app/run_settings.h"
 #include "common/ustring.h"
 #include "detect/classify.h"
@@ -65,38 +67,67 @@ std::u16string Comparable(const std::u16string& text) {
   return platform::NamesIgnoreCase() ? platform::UpperCase(text) : text;
 }
 
-// The result log's full path and file name in comparable form, formed once
-// per log name. The name alone rules out nearly every entry cheaply: an
-// entry's full path is its directory's (already full) path and its name.
-struct LogFileKey {
-  std::u16string logName;
+// An output file of the run (the result log, the JSON file): its full path
+// and file name in comparable form, formed once per name. The name alone
+// rules out nearly every entry cheaply: an entry's full path is its
+// directory's (already full) path and its name.
+struct OutputKey {
+  std::u16string name;
   std::u16string fullPath;
   std::u16string fileName;
 };
 
-const LogFileKey& CurrentLogFileKey() {
-  static LogFileKey key;
-  if (key.fullPath.empty() || key.logName != RunSettings.LogFileName) {
-    key.logName = RunSettings.LogFileName;
-    key.fullPath = Comparable(platform::FullPath(key.logName).path);
+bool IsOutput(const std::u16string& outputName, OutputKey& key, const std::u16string& dir,
+              const std::u16string& name) {
+  if (outputName.empty()) return false;
+  if (key.fullPath.empty() || key.name != outputName) {
+    key.name = outputName;
+    key.fullPath = Comparable(platform::FullPath(outputName).path);
     key.fileName = platform::FileNamePart(key.fullPath);
   }
-  return key;
-}
-
-bool IsResultLog(const std::u16string& dir, const std::u16string& name) {
-  if (RunSettings.LogFileName.empty()) return false;
-  const LogFileKey& key = CurrentLogFileKey();
   if (name.size() != key.fileName.size() || Comparable(name) != key.fileName) return false;
   return Comparable(platform::FullPath(dir + name).path) == key.fullPath;
 }
 
-// Polls for Esc before an entry is handled; true when the scan must end.
-// A script's run (/P) never reads the keyboard.
-bool ScanStopped() {
-  if (RunSettings.Aborted || (!RunSettings.Check.On && EscapePressed())) {
-    RunSettings.Aborted = true;
+// The run's own output files are never examined.
+bool IsOwnOutput(const std::u16string& dir, const std::u16string& name) {
+  static OutputKey log, json;
+  return IsOutput(RunSettings.LogFileName, log, dir, name) ||
+         IsOutput(RunSettings.JsonFileName, json, dir, name);
+}
+
+// The start directory of the walk, which relative paths are reckoned from.
+std::u16string StartPath;
+
+// A path below the start directory as the JSON output gives it: relative to
+// the start, "/" between names.
+std::u16string RelativePath(const std::u16string& path, std::size_t prefix) {
+  std::u16string relative = path.substr(std::min(prefix, path.size()));
+  if (platform::kPathDelimiter != u'/') {
+    for (char16_t& c : relative) {
+      if (c == platform::kPathDelimiter) c = u'/';
+    }
   }
+  return relative;
+}
+
+// Checks a file and hands it to the report.
+void CheckAndReport(TFileResult& result, const platform::Directory* dir,
+                    const std::u16string& nameInDir) {
+  // The facts cost nothing the scan does not do anyway, but lines cost a
+  // pass over the bytes: they are gathered only where a switch asks.
+  const bool wanted = FactsWanted();
+  TFileFacts* const facts = wanted ? &result.facts : nullptr;
+  result.kind = dir != nullptr ? ClassifyListedFile(*dir, nameInDir, result.path, facts, wanted)
+                               : ClassifyFile(result.path, facts, wanted);
+  ReportFile(result);
+}
+
+// Polls for Esc before an entry is handled; true when the scan must end.
+// A script's run (/P), and a run whose list comes on standard input, never
+// reads the keyboard.
+bool ScanStopped() {
+  if (RunSettings.Aborted || (KeyboardInUse() && EscapePressed())) RunSettings.Aborted = true;
   return RunSettings.Aborted;
 }
 
@@ -118,23 +149,13 @@ bool IsPlainFile(const platform::DirEntry& entry) {
 void ExamineFile(const platform::Directory& dir, const std::u16string& folder,
                  const platform::DirEntry& entry) {
   const std::u16string folderPath = dir.Path() + folder;
-  if (IsResultLog(folderPath, entry.name)) return;
+  if (IsOwnOutput(folderPath, entry.name)) return;
   if (PassedOver(entry.name, RunSettings.PassedOverFiles)) return;
-  ++RunSettings.FilesChecked;
-  const std::u16string path = folderPath + entry.name;
-  // The facts cost nothing the scan does not do anyway, but lines cost a
-  // pass over the bytes: they are gathered only for the check mode.
-  TFileFacts facts;
-  TFileFacts* const wanted = RunSettings.Check.On ? &facts : nullptr;
-  const bool countLines = RunSettings.Check.On;
-  const TCharsetKind kind = IsPlainFile(entry)
-                                ? ClassifyListedFile(dir, folder + entry.name, path, wanted, countLines)
-                                : ClassifyFile(path, wanted, countLines);
-  if (RunSettings.Check.On) CheckFile(RunSettings.Check, kind, facts, path);
-  if (!RunSettings.FormatFilter.Contains(kind)) return;
-  ++RunSettings.FilesListed;
-  RunSettings.ResultLines->push_back(ResultLine(kind, path));
-  if (kind == ckError) ++RunSettings.ErrorCount;
+  TFileResult result;
+  result.path = folderPath + entry.name;
+  if (JsonWanted()) result.relative = RelativePath(result.path, StartPath.size());
+  // Links and anything unusual take the full way.
+  CheckAndReport(result, IsPlainFile(entry) ? &dir : nullptr, folder + entry.name);
 }
 
 // A mask may name a folder ("sub\*.txt", "..\docs\*.txt"): the search runs
@@ -184,11 +205,14 @@ PendingDirectory Enter(std::shared_ptr<platform::Directory> dir) {
 }  // namespace
 
 void ScanDirectory(const std::shared_ptr<platform::Directory>& dir) {
-  if (dir) ScanFiles(*dir);
+  if (!dir) return;
+  StartPath = dir->Path();
+  ScanFiles(*dir);
 }
 
 void ScanTree(const std::shared_ptr<platform::Directory>& dir) {
   if (!dir) return;
+  StartPath = dir->Path();
   // Every directory is entered once, by its identity, however many links
   // lead to it: the first path in walk order stands for it. Only that keeps
   // a tree of links that lead to each other (or /proc, where every process
@@ -221,3 +245,59 @@ void ScanTree(const std::shared_ptr<platform::Directory>& dir) {
 void ScanDirectory(const std::u16string& dir) { ScanDirectory(platform::Directory::Open(dir)); }
 
 void ScanTree(const std::u16string& dir) { ScanTree(platform::Directory::Open(dir)); }
+
+namespace {
+
+// The names of a list entry's path, each of which /I is held against.
+bool AnyNamePassedOver(const std::u16string& entry) {
+  if (RunSettings.Excludes.empty()) return false;
+  std::size_t start = 0;
+  while (start <= entry.size()) {
+    std::size_t end = start;
+    while (end < entry.size() && entry[end] != u'/' && !platform::IsNamePartBoundary(entry[end])) {
+      ++end;
+    }
+    if (end > start && IsExcluded(RunSettings.Excludes, entry.substr(start, end - start))) {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+bool MatchesAMask(const std::u16string& name, const std::vector<std::u16string>& masks) {
+  for (const std::u16string& mask : masks) {
+    if (platform::NameMatchesMask(name, mask)) return true;
+  }
+  return false;
+}
+
+void ExamineListEntry(const std::u16string& entry, const std::vector<std::u16string>& masks) {
+  TFileResult result;
+  result.path = platform::FullPath(entry).path;
+  const std::u16string name = platform::FileNamePart(result.path);
+  if (!MatchesAMask(name, masks)) return;
+  if (AnyNamePassedOver(entry)) {
+    ++RunSettings.PassedOverFiles;
+    return;
+  }
+  if (IsOwnOutput(result.path.substr(0, result.path.size() - name.size()), name)) return;
+  // A directory in a list (git lists a submodule so) is passed over.
+  const platform::Attributes attributes = platform::ReadAttributes(result.path);
+  if (attributes.valid && (attributes.bits & platform::kAttrDirectory)) {
+    ++RunSettings.PassedOverDirectories;
+    return;
+  }
+  if (JsonWanted()) result.relative = RelativePath(entry, 0);
+  CheckAndReport(result, nullptr, std::u16string());
+}
+
+}  // namespace
+
+void ScanList(const std::vector<std::u16string>& entries) {
+  const std::vector<std::u16string> masks = SplitMasks(RunSettings.InputMasks);
+  for (const std::u16string& entry : entries) {
+    if (ScanStopped()) break;
+    ExamineListEntry(entry, masks);
+  }
+}

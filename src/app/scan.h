@@ -34,6 +34,13 @@ void ScanTree(const std::shared_ptr<platform::Directory>& dir);
 void ScanDirectory(const std::u16string& dir);
 void ScanTree(const std::u16string& dir);
 
+// Checks the entries of a list (/L) in list order: paths, relative to the
+// current directory or absolute. An entry whose name part matches none of
+// the masks is left out; one that names a directory, or holds a name given
+// with /I anywhere in its path, is passed over and counted; one that does
+// not exist is Fehler. Esc is polled before every entry.
+void ScanList(const std::vector<std::u16string>& entries);
+
 // The masks of an InputMasks text: maximal runs of characters other than
 // "|", trimmed; empty ones dropped.
 std::vector<std::u16string> SplitMasks(const std::u16string& inputMasks);

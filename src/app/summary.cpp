@@ -1,6 +1,7 @@
 #include "app/summary.h"
 
 #include "LxKonsole/konsole.h"
+#include "app/json_output.h"
 #include "app/run_settings.h"
 #include "common/exceptions.h"
 #include "common/ustring.h"
@@ -72,7 +73,7 @@ void ReportSummary() {
   RunSettings.ResultLines->push_back(u"");
   if (RunSettings.Aborted) RunSettings.ResultLines->push_back(kAbortLine);
   RunSettings.ResultLines->push_back(summary);
-  const bool passingOver = !RunSettings.Excludes.empty();
+  const bool passingOver = !RunSettings.Excludes.empty() || RunSettings.ListOn;
   const std::u16string passedOver =
       passingOver ? FormatText(kPassedOverFormat, {GroupThousands(RunSettings.PassedOverDirectories),
                                                    GroupThousands(RunSettings.PassedOverFiles)})
@@ -90,6 +91,7 @@ void ReportSummary() {
   }
   if (passingOver) ConsoleWriteLn(passedOver);
   SaveResultLog();
+  if (JsonWanted()) CloseJsonOutput();
   if (RunSettings.Check.On) WriteCheckResult(RunSettings.Check, RunSettings.ErrorCount);
 }
 
@@ -99,7 +101,7 @@ void SaveResultLog() {
   try {
     WriteResultLog();
     // A script's run asks nothing.
-    if (!RunSettings.Check.On && platform::IsExistingFile(RunSettings.LogFileName)) {
+    if (QuestionAllowed() && platform::IsExistingFile(RunSettings.LogFileName)) {
       AskToOpenResultLog();
     }
   } catch (...) {

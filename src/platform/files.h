@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/errors.h"
 
@@ -114,5 +115,34 @@ class InputFile {
 // first and locked against a second writer, who then fails: an interruption
 // there leaves the beginning of the new bytes, never a mix.
 SysError WriteNewFile(const std::u16string& path, const std::string& bytes);
+
+// A file written piece by piece while the run goes on (the JSON output),
+// refused by the rules of WriteNewFile: what is no regular file on disk, and
+// a read-only file. It is emptied when it is created and held against a
+// second writer, who fails (Windows: no sharing; POSIX: a lock); an
+// interruption leaves the beginning of what was written, never a mix.
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  SysError Create(const std::u16string& path);
+  // kNone only when every byte reached the file.
+  SysError Write(std::string_view bytes);
+  // A failing close (a full disk reported late) is an error too.
+  SysError Close();
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
+// The whole content of a file that opens for reading, a pipe or a FIFO too
+// (a list the shell hands over); kNone once it was read to its end.
+SysError ReadWholeFile(const std::u16string& path, std::string& bytes);
+
+// The whole of standard input, to its end.
+SysError ReadStandardInput(std::string& bytes);
 
 }  // namespace platform

@@ -66,6 +66,11 @@ std::u16string ReplaceExtension(std::u16string_view name, std::u16string_view ex
 // delimiter, keeping the delimiter where it marks a root ("C:\\", "/").
 std::u16string ParentDirectory(const std::u16string& fullPath);
 
+// The exact bytes by which the system names a path: on POSIX the bytes on
+// disk (lossless_utf8.h), on Windows WTF-8, the UTF-8 form that carries a
+// lone surrogate of a name along as it is.
+std::string PathBytes(const std::u16string& path);
+
 // The absolute form of a path, relative to the current directory, with "."
 // and ".." segments resolved and no link followed (GetFullPathNameW). `error`
 // is what the system reported while forming it (0 when nothing).

@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/errors.h"
 
 namespace platform {
 
@@ -38,6 +41,22 @@ ProcessCommandLine CommandLine();
 // POSIX there are no critical-error boxes; the value is only kept.
 inline constexpr std::uint32_t kFailCriticalErrors = 1;
 std::uint32_t SetCriticalErrorMode(std::uint32_t mode);
+
+// Keeps standard output for the data the program writes for other programs
+// (JSON Lines, WriteStandardOutput) and sends everything the console writes
+// to standard error from now on, byte for byte as it would have gone to
+// standard output. Called before the console starts.
+void DivertConsoleToStandardError();
+
+// Standard input carries data that the program reads to its end (a list of
+// files): the console leaves it alone, takes no terminal over and reads no
+// key from it. Called before the console starts.
+void KeepStandardInputAsData();
+
+// Writes data bytes to standard output (the one kept by
+// DivertConsoleToStandardError, else the process's own), not through the
+// console and its code page. kNone only when every byte was taken.
+SysError WriteStandardOutput(std::string_view bytes);
 
 // The current directory as an absolute path (GetCurrentDirectoryW, getcwd).
 std::u16string CurrentDirectory();

@@ -29,4 +29,9 @@ inline constexpr std::uint32_t kUtf8CodePage = 65001;
 // U+DC80..U+DCFF that stands for a raw byte of a file name becomes that byte.
 std::string EncodeText(std::u16string_view text, std::uint32_t codePage);
 
+// Names read as bytes from a file (a list of paths): on POSIX the bytes
+// themselves, losslessly (lossless_utf8.h); on Windows well-formed UTF-8 as
+// such, anything else in the ANSI code page.
+std::u16string DecodeNames(std::string_view bytes);
+
 }  // namespace platform

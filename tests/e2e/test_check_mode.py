@@ -139,7 +139,7 @@ class CheckMode(ZsTestCase):
                     own = 4 if args[0].startswith("/P:") else status or 0
                     self.assertEqual(result.returncode, own)
                     text = result.text(self.encoding())
-                    self.assertTrue(text.endswith("Beispiel4: %s *.txt /V /I:.git /I:node_modules /P:8"
+                    self.assertTrue(text.endswith("Beispiel5: git ls-files -z | %s /L /P:8"
                                                   "\r\n\r\n%s\r\n" % (os.path.basename(self.exe), message)),
                                     text[-300:])
                     self.assertNotIn("Prüfe Dateien", text)

@@ -32,8 +32,13 @@ PROMPT_FREE_HELP = [
     "               Exitcode (addiert): 1=Verstöße, 2=Fehler, 4=Aufruf oder Ausgabe.",
     "               Erlaubte Formate wie bei /F (Standard=8b; 8 erlaubt auch ASCII).",
     "/I          =  Übergeht Dateien und Verzeichnisse mit diesem Namen (mehrfach).",
+    "/L          =  Prüft die Dateien aus einer Liste (Zeilen oder NUL-getrennt)",
+    "               statt der Verzeichnisse; ohne Datei von der Standardeingabe.",
+    "/J          =  Schreibt die Ergebnisse als JSON Lines (UTF-8) in eine Datei,",
+    "               ohne Datei auf die Standardausgabe.",
     "",
     "Beispiel4: {p} *.txt /V /I:.git /I:node_modules /P:8",
+    "Beispiel5: git ls-files -z | {p} /L /P:8",
     "",
 ]
 

@@ -425,7 +425,8 @@ class TerminalRun(ZsTestCase):
 
     def test_help_pauses_where_the_window_is_full(self):
         # 20 rows: the count reaches 18 with the line of /?, so the prompt
-        # comes before it, and the rest follows after one key.
+        # comes before it, and the next page after one key; the block of
+        # the added switches fills that page up to Beispiel5.
         prompt = "Taste drücken zum Fortsetzen...".encode("utf-8")
         terminal = self.start(command=[self.exe, "/?"], rows=20)
         terminal.expect(prompt)
@@ -433,12 +434,16 @@ class TerminalRun(ZsTestCase):
         self.assertNotIn(b"Zeigt diese Hilfe.", terminal.output)
         self.assertIsNone(terminal.proc.poll())  # waiting for the key
         terminal.send(b"x")
+        terminal.expect(prompt, count=2)
+        self.assertNotIn(b"Beispiel5", terminal.output)
+        terminal.send(b"y")
         self.assertEqual(terminal.finish(), 0)
         lines = terminal.lines()
-        at = next(i for i, line in enumerate(lines) if line.startswith("Taste dr"))
-        self.assertEqual(lines[at], "Taste drücken zum Fortsetzen...")
-        self.assertTrue(lines[at + 1].startswith("/? oder /H  =  Zeigt diese Hilfe."), lines)
-        self.assertEqual(terminal.output.count(prompt), 1)
+        pauses = [i for i, line in enumerate(lines) if line.startswith("Taste dr")]
+        self.assertEqual(len(pauses), 2)
+        self.assertEqual(lines[pauses[0]], "Taste drücken zum Fortsetzen...")
+        self.assertTrue(lines[pauses[0] + 1].startswith("/? oder /H  =  Zeigt diese Hilfe."), lines)
+        self.assertTrue(lines[pauses[1] + 1].startswith("Beispiel5: "), lines)
         self.assertEqual(terminal.stty(), terminal.before)
 
     def test_choice_is_drawn_where_it_shows_in_every_width(self):
@@ -526,9 +531,12 @@ class WineTerminalRun(ZsTestCase):
         self.assertNotIn(b"Zeigt diese Hilfe.", terminal.output)
         self.assertIsNone(terminal.proc.poll())  # waiting for the key
         terminal.send(b"x")
+        terminal.expect(prompt, count=2)
+        self.wait_for_the_read(terminal)
+        terminal.send(b"y")
         self.assertEqual(terminal.finish(), 0)
         text = self.visible(terminal.output)
-        self.assertEqual(text.count("Taste drücken zum Fortsetzen..."), 1)
+        self.assertEqual(text.count("Taste drücken zum Fortsetzen..."), 2)
         after = text.split("Taste drücken zum Fortsetzen...")[1]
         self.assertTrue(after.lstrip("\n").startswith("/? oder /H  =  Zeigt diese Hilfe."), after)
 

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/posix/posix_internal.h"
 
@@ -91,7 +92,7 @@ std::string TemporaryName(const std::string& name) {
   return '.' + name.substr(0, 200) + suffix;
 }
 
-SysError WriteAll(int fd, const std::string& bytes) {
+SysError WriteAll(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -293,6 +294,47 @@ SysError WriteNewFile(const std::u16string& path, const std::string& bytes) {
   if (place.old >= 0) close(place.old);
   if (place.directory >= 0) close(place.directory);
   return error;
+}
+
+OutputFile::~OutputFile() { Close(); }
+
+SysError OutputFile::Create(const std::u16string& path) {
+  Close();
+  std::string native;
+  if (!NativePath(path, native)) return SysError::kInvalidName;
+  Place place;
+  SysError error = FindPlace(std::move(native), place);
+  int fd = place.old;
+  if (error == SysError::kNone && fd < 0) {
+    fd = openat(place.directory, place.name.c_str(),
+                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) error = MapErrno(errno);
+  }
+  if (place.directory >= 0) close(place.directory);
+  // Two runs writing the same file at once would mix their lines; the
+  // second one fails instead, as it would on Windows.
+  if (error == SysError::kNone && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = SysError::kSharingViolation;
+  }
+  if (error == SysError::kNone && ftruncate(fd, 0) != 0) error = MapErrno(errno);
+  if (error != SysError::kNone) {
+    if (fd >= 0) close(fd);
+    return error;
+  }
+  handle_ = fd;
+  return SysError::kNone;
+}
+
+SysError OutputFile::Write(std::string_view bytes) {
+  if (handle_ < 0) return SysError::kInvalidName;
+  return WriteAll(static_cast<int>(handle_), bytes);
+}
+
+SysError OutputFile::Close() {
+  if (handle_ < 0) return SysError::kNone;
+  const int fd = static_cast<int>(handle_);
+  handle_ = -1;
+  return close(fd) == 0 ? SysError::kNone : MapErrno(errno);
 }
 
 }  // namespace platform

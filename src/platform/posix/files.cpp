@@ -192,4 +192,35 @@ void InputFile::Close() {
   }
 }
 
+namespace {
+
+// Reads `fd` to its end.
+SysError ReadToEnd(int fd, std::string& bytes) {
+  bytes.clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return MapErrno(errno);
+    if (n == 0) return SysError::kNone;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+SysError ReadWholeFile(const std::u16string& path, std::string& bytes) {
+  std::string native;
+  if (!NativePath(path, native)) return SysError::kInvalidName;
+  // No O_NONBLOCK: a list may come through a pipe the shell made
+  // (/L:<(git ls-files)), which is read until its writer closes it.
+  const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return MapErrno(errno);
+  const SysError error = ReadToEnd(fd, bytes);
+  close(fd);
+  return error;
+}
+
+SysError ReadStandardInput(std::string& bytes) { return ReadToEnd(STDIN_FILENO, bytes); }
+
 }  // namespace platform

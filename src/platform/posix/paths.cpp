@@ -1,10 +1,13 @@
 // POSIX implementation of the paths of the platform layer. A full path is
 // formed from the text alone, as GetFullPathNameW forms it: no link is
 // followed and nothing needs to exist.
+#include "platform/lossless_utf8.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
 namespace platform {
+
+std::string PathBytes(const std::u16string& path) { return EncodeLosslessUtf8(path); }
 
 FullPathResult FullPath(const std::u16string& path) {
   FullPathResult result;

@@ -17,6 +17,8 @@ namespace {
 
 std::vector<std::string> Arguments;
 std::uint32_t ErrorMode = 0;
+// Standard output as it was before the console was sent to standard error.
+int DataOutput = STDOUT_FILENO;
 
 }  // namespace
 
@@ -55,6 +57,30 @@ std::uint32_t SetCriticalErrorMode(std::uint32_t mode) {
   const std::uint32_t previous = ErrorMode;
   ErrorMode = mode;
   return previous;
+}
+
+void DivertConsoleToStandardError() {
+  const int kept = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (kept < 0) return;
+  // Everything that writes to standard output (the console, the terminal's
+  // cursor requests) now writes to standard error.
+  if (dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    close(kept);
+    return;
+  }
+  DataOutput = kept;
+}
+
+SysError WriteStandardOutput(std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(DataOutput, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return posix::MapErrno(errno);
+    if (n == 0) return SysError::kOther;
+    done += static_cast<std::size_t>(n);
+  }
+  return SysError::kNone;
 }
 
 std::u16string CurrentDirectory() {

@@ -23,6 +23,7 @@ namespace {
 struct termios UserSettings;     // as the terminal was before; given back
 struct termios ProgramSettings;  // what the program runs with
 volatile sig_atomic_t Owned = 0;    // the terminal was taken over
+bool StandardInputIsData = false;   // a list comes on it: leave it alone
 volatile sig_atomic_t InForce = 0;  // ProgramSettings are set on it now
 bool OutputSame = false;
 
@@ -171,7 +172,7 @@ sigset_t EndingSignals() {
 
 void TakeOverTerminal() {
   static bool done = false;
-  if (done) return;
+  if (done || StandardInputIsData) return;
   done = true;
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &UserSettings) != 0) return;
   OutputSame = SameTerminal(STDIN_FILENO, STDOUT_FILENO);
@@ -235,3 +236,9 @@ bool SetOutputProcessing(bool on) {
 }
 
 }  // namespace platform::posix
+
+namespace platform {
+
+void KeepStandardInputAsData() { posix::StandardInputIsData = true; }
+
+}  // namespace platform

@@ -212,6 +212,8 @@ std::string EncodeText(std::u16string_view text, std::uint32_t codePage) {
   return EncodeWithIconv(text, codeset);
 }
 
+std::u16string DecodeNames(std::string_view bytes) { return DecodeLosslessUtf8(bytes); }
+
 namespace posix {
 
 int DecodeLocaleCharacter(std::string_view bytes, char32_t& character) {

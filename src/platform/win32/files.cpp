@@ -161,4 +161,79 @@ SysError WriteNewFile(const std::u16string& path, const std::string& bytes) {
   return SysError::kNone;
 }
 
+OutputFile::~OutputFile() { Close(); }
+
+SysError OutputFile::Create(const std::u16string& path) {
+  Close();
+  // No sharing: a second run writing the same file fails instead of mixing
+  // its lines into this one's.
+  const HANDLE h = CreateFileW(win32::Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return win32::LastError();
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return SysError::kAccessDenied;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(h);
+  return SysError::kNone;
+}
+
+SysError OutputFile::Write(std::string_view bytes) {
+  if (handle_ == -1) return SysError::kInvalidName;
+  const HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(h, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+      const SysError error = win32::LastError();
+      return error == SysError::kNone ? SysError::kOther : error;
+    }
+    done += written;
+  }
+  return SysError::kNone;
+}
+
+SysError OutputFile::Close() {
+  if (handle_ == -1) return SysError::kNone;
+  const HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  handle_ = -1;
+  return CloseHandle(h) ? SysError::kNone : win32::LastError();
+}
+
+namespace {
+
+// Reads the handle to its end; a pipe whose writer has gone ends it too.
+SysError ReadToEnd(HANDLE h, std::string& bytes) {
+  bytes.clear();
+  char buffer[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return SysError::kNone;
+      return static_cast<SysError>(error);
+    }
+    if (n == 0) return SysError::kNone;
+    bytes.append(buffer, n);
+  }
+}
+
+}  // namespace
+
+SysError ReadWholeFile(const std::u16string& path, std::string& bytes) {
+  const HANDLE h = CreateFileW(win32::Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return win32::LastError();
+  const SysError error = ReadToEnd(h, bytes);
+  CloseHandle(h);
+  return error;
+}
+
+SysError ReadStandardInput(std::string& bytes) {
+  const HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return SysError::kFileNotFound;
+  return ReadToEnd(h, bytes);
+}
+
 }  // namespace platform

@@ -1,4 +1,5 @@
 // Win32 implementation of the process operations of the platform layer.
+#include <algorithm>
 #include <cwchar>
 #include <vector>
 
@@ -8,6 +9,37 @@
 namespace platform {
 
 void InitializeProcess(int, char**) {}
+
+namespace {
+
+// Standard output as it was before the console was sent to standard error.
+HANDLE DataOutput = nullptr;
+
+}  // namespace
+
+// A console reads its keys through its own input records, whatever a list
+// on standard input would need.
+void KeepStandardInputAsData() {}
+
+void DivertConsoleToStandardError() {
+  DataOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
+}
+
+SysError WriteStandardOutput(std::string_view bytes) {
+  const HANDLE h = DataOutput != nullptr ? DataOutput : GetStdHandle(STD_OUTPUT_HANDLE);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(h, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+      const SysError error = win32::LastError();
+      return error == SysError::kNone ? SysError::kOther : error;
+    }
+    done += written;
+  }
+  return SysError::kNone;
+}
 
 // The C runtime's argv is not used: its rules for backslashes before quotes
 // differ from those the program cuts its arguments by.

@@ -28,4 +28,29 @@ std::string EncodeText(std::u16string_view text, std::uint32_t codePage) {
   return out;
 }
 
+namespace {
+
+// The text of `bytes` in a code page; false when `strict` and a byte
+// sequence is not valid there.
+bool Decode(std::string_view bytes, UINT codePage, bool strict, std::u16string& text) {
+  text.clear();
+  if (bytes.empty()) return true;
+  const int length = static_cast<int>(bytes.size());
+  const DWORD flags = strict ? MB_ERR_INVALID_CHARS : 0;
+  const int needed = MultiByteToWideChar(codePage, flags, bytes.data(), length, nullptr, 0);
+  if (needed <= 0) return false;
+  text.resize(static_cast<std::size_t>(needed));
+  MultiByteToWideChar(codePage, flags, bytes.data(), length,
+                      reinterpret_cast<wchar_t*>(text.data()), needed);
+  return true;
+}
+
+}  // namespace
+
+std::u16string DecodeNames(std::string_view bytes) {
+  std::u16string text;
+  if (!Decode(bytes, CP_UTF8, true, text)) Decode(bytes, CP_ACP, false, text);
+  return text;
+}
+
 }  // namespace platform

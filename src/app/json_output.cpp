@@ -1,0 +1,188 @@
+#include "app/json_output.h"
+
+#include <cstdio>
+
+#include "LxKonsole/konsole.h"
+#include "app/check_mode.h"
+#include "app/run_settings.h"
+#include "common/exceptions.h"
+#include "common/ustring.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/lossless_utf8.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace {
+
+constexpr const char16_t* kNotWritten = u"Die Datei \"%s\" konnte nicht geschrieben werden!";
+
+platform::OutputFile File;
+bool FileFailed = false;
+
+bool HasLoneSurrogate(const std::u16string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string Base64(const std::string& bytes) {
+  static const char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
+                       static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    out += {kDigits[v >> 18], kDigits[v >> 12 & 63], kDigits[v >> 6 & 63], kDigits[v & 63]};
+  }
+  if (i + 1 == bytes.size()) {
+    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    out += {kDigits[v >> 18], kDigits[v >> 12 & 63], '=', '='};
+  } else if (i + 2 == bytes.size()) {
+    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
+                       static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += {kDigits[v >> 18], kDigits[v >> 12 & 63], kDigits[v >> 6 & 63], '='};
+  }
+  return out;
+}
+
+// A JSON string of UTF-8 text: quotes, backslashes and control characters
+// escaped, everything else as it is.
+std::string JsonString(const std::string& utf8) {
+  std::string out = "\"";
+  for (const char c : utf8) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string JsonNumber(const std::optional<std::uint64_t>& value) {
+  return value ? std::to_string(*value) : "null";
+}
+
+const char* DetailName(TTextDetail detail) {
+  switch (detail) {
+    case TTextDetail::kEmpty: return "\"empty\"";
+    case TTextDetail::kAscii: return "\"ascii\"";
+    case TTextDetail::kEightBit: return "\"8bit\"";
+    case TTextDetail::kNone: break;
+  }
+  return "null";
+}
+
+const char* MarkBytes(ByteOrderMark mark) {
+  switch (mark) {
+    case ByteOrderMark::kUtf8: return "\"EF BB BF\"";
+    case ByteOrderMark::kUtf16LittleEndian: return "\"FF FE\"";
+    case ByteOrderMark::kUtf16BigEndian: return "\"FE FF\"";
+    case ByteOrderMark::kNone: break;
+  }
+  return "null";
+}
+
+std::string Utf8(const std::u16string& text) { return EncodeLosslessUtf8(text); }
+
+void Emit(const std::string& record) {
+  if (RunSettings.JsonFileName.empty()) {
+    if (platform::WriteStandardOutput(record) != platform::SysError::kNone) {
+      throw EInOutError(u"Die Ausgabe kann nicht geschrieben werden.");
+    }
+    return;
+  }
+  // After the first failure nothing more is written; the end reports it.
+  if (!FileFailed && File.Write(record) != platform::SysError::kNone) FileFailed = true;
+}
+
+void ReportNotWritten() {
+  ConsoleBeep();
+  ConsoleWriteLn(FormatText(kNotWritten, {RunSettings.JsonFileName}));
+  RunSettings.Check.Failures |= kExitFailure;
+}
+
+}  // namespace
+
+std::string JsonPath(const std::u16string& path) {
+  if (HasLoneSurrogate(path)) return "{\"bytes\":\"" + Base64(platform::PathBytes(path)) + "\"}";
+  return "{\"text\":" + JsonString(Utf8(path)) + "}";
+}
+
+std::string JsonFileRecord(const TFileResult& result, std::optional<bool> violation) {
+  const TFileFacts& facts = result.facts;
+  std::string record = "{\"type\":\"file\",\"kind\":" + JsonString(Utf8(KindNames[result.kind]));
+  record += ",\"detail\":";
+  record += DetailName(facts.text);
+  record += ",\"path\":" + JsonPath(result.path);
+  record += ",\"rel\":" + JsonPath(result.relative);
+  record += ",\"size\":" + JsonNumber(facts.size);
+  record += ",\"bom\":";
+  record += MarkBytes(facts.bom);
+  record += ",\"first_non_ascii\":" + JsonNumber(facts.firstNonAscii);
+  record += ",\"first_invalid\":" + JsonNumber(facts.firstInvalid);
+  record += ",\"line\":" + JsonNumber(facts.line);
+  if (violation) record += std::string(",\"violation\":") + (*violation ? "true" : "false");
+  return record + "}\n";
+}
+
+bool JsonWanted() { return RunSettings.JsonOn; }
+
+bool OpenJsonOutput() {
+  FileFailed = false;
+  if (!RunSettings.JsonOn || RunSettings.JsonFileName.empty()) return true;
+  if (File.Create(RunSettings.JsonFileName) == platform::SysError::kNone) return true;
+  ReportNotWritten();
+  return false;
+}
+
+void WriteJsonFile(const TFileResult& result, bool violation) {
+  Emit(JsonFileRecord(result, RunSettings.Check.On ? std::optional<bool>(violation)
+                                                   : std::nullopt));
+}
+
+bool CloseJsonOutput() {
+  std::string record = "{\"type\":\"summary\"";
+  record += ",\"checked\":" + std::to_string(RunSettings.FilesChecked);
+  record += ",\"listed\":" + std::to_string(RunSettings.FilesListed);
+  record += ",\"errors\":" + std::to_string(RunSettings.ErrorCount);
+  record += ",\"counts\":{";
+  for (int kind = 0; kind < kCharsetKindCount; ++kind) {
+    if (kind > 0) record += ",";
+    record += JsonString(Utf8(KindNames[kind])) + ":" + std::to_string(KindCounts.byKind[kind]);
+  }
+  record += "},\"ascii\":" + std::to_string(KindCounts.asciiText);
+  record += ",\"passed_over\":" +
+            std::to_string(RunSettings.PassedOverDirectories + RunSettings.PassedOverFiles);
+  record += std::string(",\"aborted\":") + (RunSettings.Aborted ? "true" : "false");
+  if (RunSettings.Check.On) {
+    record += ",\"exit\":" +
+              std::to_string(CheckExitStatus(RunSettings.Check, RunSettings.ErrorCount));
+  }
+  Emit(record + "}\n");
+  if (RunSettings.JsonFileName.empty()) return true;
+  if (File.Close() != platform::SysError::kNone) FileFailed = true;
+  if (!FileFailed) return true;
+  ReportNotWritten();
+  return false;
+}

@@ -1,0 +1,38 @@
+// JSON Lines output (/J): one "file" record per listed file, in the order of
+// the result log, then one "summary" record; UTF-8 without a byte-order
+// mark, each record ended by LF. Documented in the README as a promise: new
+// fields may come, none goes or changes its name.
+//
+// A path is {"text": "..."} where it is valid Unicode, else {"bytes":
+// "<base64>"} of the exact name bytes (POSIX: the bytes on disk; Windows:
+// WTF-8 of its lone surrogates), so that no name is ever changed on the way.
+// Control characters are escaped by JSON's rules, never replaced.
+//
+// Error contract: OpenJsonOutput answers false, with the message written,
+// when the file cannot be created. Standard output that cannot be written
+// raises EInOutError, as the console does; a file that cannot be written is
+// reported at the end (CloseJsonOutput).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/results.h"
+
+// True when the run writes JSON (/J given).
+bool JsonWanted();
+
+// Creates the JSON file (standard output needs nothing); false after the
+// beep and the message that the file cannot be written.
+bool OpenJsonOutput();
+
+// The record of one listed file; `violation` only in check mode.
+void WriteJsonFile(const TFileResult& result, bool violation);
+
+// The summary record, then the end of the output: false after the message,
+// when the file could not be written whole.
+bool CloseJsonOutput();
+
+// The JSON forms, exposed for the tests.
+std::string JsonPath(const std::u16string& path);
+std::string JsonFileRecord(const TFileResult& result, std::optional<bool> violation);

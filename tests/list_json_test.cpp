@@ -1,0 +1,103 @@
+// The list of files (/L) and the JSON records (/J) as pure functions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/file_list.h"
+#include "app/json_output.h"
+#include "test_util.h"
+
+namespace {
+
+using Entries = std::vector<std::u16string>;
+
+std::string Utf16Le(const std::u16string& text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// Every way a list comes gives the same entries.
+TEST(SplitFileList, EveryFormGivesTheSameEntries) {
+  const Entries want = {u"a.txt", u"sub/b.txt", u" c.txt "};
+  struct Row {
+    const char* name;
+    std::string bytes;
+  } rows[] = {
+      {"LF", "a.txt\nsub/b.txt\n c.txt \n"},
+      {"LF, no end", "a.txt\nsub/b.txt\n c.txt "},
+      {"CR LF", "a.txt\r\nsub/b.txt\r\n c.txt \r\n"},
+      {"empty lines", "\na.txt\n\n\nsub/b.txt\n c.txt \n\n"},
+      {"NUL", BYTES("a.txt\0sub/b.txt\0 c.txt \0")},
+      {"NUL, no end", BYTES("a.txt\0sub/b.txt\0 c.txt ")},
+      {"UTF-8 mark", "\xEF\xBB\xBF" "a.txt\nsub/b.txt\n c.txt \n"},
+      {"UTF-16 LE mark, CR LF", Utf16Le(u"a.txt\r\nsub/b.txt\r\n c.txt \r\n")},
+      {"UTF-16 BE mark", BYTES("\xFE\xFF\0a\0.\0t\0x\0t\0\n\0s\0u\0b\0/\0b\0.\0t\0x\0t\0\n\0 \0c\0.\0t\0x\0t\0 ")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(SplitFileList(row.bytes), want);
+  }
+}
+
+TEST(SplitFileList, NamesThatHoldLineEndsOrRawBytes) {
+  // Cut at NUL only, a name keeps its line feed and its CR.
+  EXPECT_EQ(SplitFileList(BYTES("a\nb.txt\0c\r\0")), (Entries{u"a\nb.txt", u"c\r"}));
+  // Only one CR before an LF goes, and only there.
+  EXPECT_EQ(SplitFileList("a\r\r\nb\rc\n"), (Entries{u"a\r", u"b\rc"}));
+  EXPECT_EQ(SplitFileList(""), Entries{});
+  EXPECT_EQ(SplitFileList(Utf16Le(std::u16string(u"\u00e4.txt\0x", 7))),
+            (Entries{u"\u00e4.txt", u"x"}));
+  if (!platform::Win32PathRules()) {
+    // POSIX: a byte that is no UTF-8 stays the byte it is.
+    EXPECT_EQ(SplitFileList("\xFF.txt\n"), Entries{u"\xDCFF.txt"});
+  } else {
+    // Windows: no UTF-8, so the ANSI code page (1252 under wine).
+    EXPECT_EQ(U8(SplitFileList("M\xFCller.txt\n").at(0)), U8(u"M\u00fcller.txt"));
+  }
+}
+
+TEST(JsonPath, TextWhereValidElseTheExactBytes) {
+  EXPECT_EQ(JsonPath(u"a\"b\\c\n\x01\x7F\u00e4"), "{\"text\":\"a\\\"b\\\\c\\n\\u0001\x7F\xC3\xA4\"}");
+  if (!platform::Win32PathRules()) {
+    // The bytes 61 FF 62: "a", the raw byte FF, "b".
+    EXPECT_EQ(JsonPath(u"a\xDCFF" u"b"), "{\"bytes\":\"Yf9i\"}");
+  } else {
+    // WTF-8 of a lone surrogate: ED B3 BF.
+    EXPECT_EQ(JsonPath(u"a\xDCFF" u"b"), "{\"bytes\":\"Ye2zv2I=\"}");
+  }
+}
+
+TEST(JsonFileRecord, EveryFieldNullWhereUnknown) {
+  TFileResult result;
+  result.path = u"/w/x.txt";
+  result.relative = u"x.txt";
+  result.kind = ckText;
+  result.facts.size = 7;
+  result.facts.text = TTextDetail::kEightBit;
+  result.facts.firstNonAscii = 1;
+  result.facts.firstInvalid = 1;
+  result.facts.line = 1;
+  EXPECT_EQ(JsonFileRecord(result, true),
+            "{\"type\":\"file\",\"kind\":\"Text\",\"detail\":\"8bit\",\"path\":{\"text\":\"/w/x.txt\"},"
+            "\"rel\":{\"text\":\"x.txt\"},\"size\":7,\"bom\":null,\"first_non_ascii\":1,"
+            "\"first_invalid\":1,\"line\":1,\"violation\":true}\n");
+  TFileResult error;
+  error.path = u"/w/gone";
+  error.relative = u"gone";
+  EXPECT_EQ(JsonFileRecord(error, std::nullopt),
+            "{\"type\":\"file\",\"kind\":\"Fehler\",\"detail\":null,\"path\":{\"text\":\"/w/gone\"},"
+            "\"rel\":{\"text\":\"gone\"},\"size\":null,\"bom\":null,\"first_non_ascii\":null,"
+            "\"first_invalid\":null,\"line\":null}\n");
+  TFileResult marked;
+  marked.kind = ckUnicode;
+  marked.facts.size = 4;
+  marked.facts.bom = ByteOrderMark::kUtf16BigEndian;
+  EXPECT_NE(JsonFileRecord(marked, std::nullopt).find("\"bom\":\"FE FF\""), std::string::npos);
+}
