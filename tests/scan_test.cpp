@@ -19,7 +19,7 @@ class ScanTest : public ::testing::Test {
     RunSettings.InputMasks = u"*.txt";
     RunSettings.FormatFilter = TCharsetKinds::All();
     RunSettings.LogFileName = dir_ / u"zscheck.log";
-    RunSettings.ResultLines = std::make_unique<TResultLines>();
+    RunSettings.ResultLines = std::make_unique<TResultLines>(platform::AnsiCodePage());
   }
   void TearDown() override { RunSettings.ResultLines.reset(); }
 
@@ -32,7 +32,7 @@ class ScanTest : public ::testing::Test {
   // The lines in groups whose order is fixed; inside a group the order is the
   // directory search's, which is sorted on POSIX and the system's on Windows.
   void ExpectGroups(const std::vector<std::vector<std::u16string>>& groups) const {
-    const TResultLines& lines = *RunSettings.ResultLines;
+    const std::vector<std::u16string> lines = LogLines(*RunSettings.ResultLines);
     std::size_t at = 0;
     for (const auto& group : groups) {
       ASSERT_LE(at + group.size(), lines.size());
@@ -120,7 +120,7 @@ TEST_F(ScanTest, TreeIsWalkedDepthFirstPreOrder) {
   if (kSystemOrder) {
     // The root's own files first; the subtrees in the system's order.
     ASSERT_EQ(RunSettings.ResultLines->size(), 5u);
-    EXPECT_EQ(U8((*RunSettings.ResultLines)[0]), U8(Line(ckText, u"z.txt")));
+    EXPECT_EQ(U8(LogLines(*RunSettings.ResultLines)[0]), U8(Line(ckText, u"z.txt")));
   } else {
     ExpectGroups({{Line(ckText, u"z.txt")},
                   {Line(ckText, u"sub1/a.txt"), Line(ckText, u"sub1/m.txt")},

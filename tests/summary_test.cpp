@@ -65,7 +65,7 @@ class SummaryTest : public ::testing::Test {
     RunSettings = TRunSettings{};
     RunSettings.LogFileName = dir_ / u"result.log";
     RunSettings.FormatFilter = TCharsetKinds::All();
-    RunSettings.ResultLines = std::make_unique<TResultLines>();
+    RunSettings.ResultLines = std::make_unique<TResultLines>(platform::AnsiCodePage());
   }
   void TearDown() override { RunSettings.ResultLines.reset(); }
 

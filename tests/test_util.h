@@ -3,7 +3,9 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "app/result_lines.h"
 #include "detect/charset_kind.h"
 
 #include "platform/lossless_utf8.h"
@@ -21,6 +23,20 @@ inline void PrintTo(TCharsetKind kind, std::ostream* os) {
 
 // The bytes of a string literal, NUL bytes included.
 #define BYTES(literal) std::string(literal, sizeof(literal) - 1)
+
+// The lines of a result list, decoded again: the log's bytes split at CR LF
+// (the byte-order mark of a UTF-8 log left out).
+inline std::vector<std::u16string> LogLines(const TResultLines& lines) {
+  std::string bytes = lines.Bytes();
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  std::vector<std::u16string> out;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = bytes.find("\r\n", at);
+    out.push_back(platform::DecodeNames(bytes.substr(at, end - at)));
+    at = end + 2;
+  }
+  return out;
+}
 
 // A temporary directory that is removed with everything in it.
 class TempDir {

@@ -17,6 +17,7 @@
 #include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "zscheck_version.h"
 
 TRunSettings RunSettings;
@@ -93,7 +94,7 @@ void RunCheck() {
   if (!OpenJsonOutput()) return;
   ShowSettings();
   ConsoleWrite(u"Prüfe Dateien...");
-  RunSettings.ResultLines = std::make_unique<TResultLines>();
+  RunSettings.ResultLines = std::make_unique<TResultLines>(platform::AnsiCodePage());
   // The list goes with the run, also when a failure unwinds through here.
   struct ResultLinesGuard {
     ~ResultLinesGuard() { RunSettings.ResultLines.reset(); }

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/check_mode.h"
+#include "app/result_lines.h"
 #include "detect/charset_kind.h"
 
-using TResultLines = std::vector<std::u16string>;
 
 struct TRunSettings {
   // All wildcard masks, joined by " | ".

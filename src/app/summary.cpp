@@ -27,8 +27,9 @@ class ELogNotSaved : public Exception {
 };
 
 void WriteResultLog() {
-  const std::string bytes = EncodeResultLog(*RunSettings.ResultLines, platform::AnsiCodePage());
-  if (platform::WriteNewFile(RunSettings.LogFileName, bytes) != platform::SysError::kNone) {
+  // The lines are the log's bytes already.
+  if (platform::WriteNewFile(RunSettings.LogFileName, RunSettings.ResultLines->Pieces()) !=
+      platform::SysError::kNone) {
     throw ELogNotSaved(RunSettings.LogFileName);
   }
 }
@@ -54,15 +55,9 @@ std::u16string GroupThousands(std::int32_t count) {
 }
 
 std::string EncodeResultLog(const std::vector<std::u16string>& lines, std::uint32_t codePage) {
-  // Line by line, so that a long list is never held a second time as one
-  // UTF-16 text beside its bytes.
-  std::string bytes = codePage == platform::kUtf8CodePage ? "\xEF\xBB\xBF" : "";
-  std::u16string line;
-  for (const std::u16string& text : lines) {
-    line.assign(text).append(u"\r\n");
-    bytes += platform::EncodeText(line, codePage);
-  }
-  return bytes;
+  TResultLines encoded(codePage);
+  for (const std::u16string& line : lines) encoded.push_back(line);
+  return encoded.Bytes();
 }
 
 void ReportSummary() {

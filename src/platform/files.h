@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/errors.h"
 
@@ -115,6 +116,8 @@ class InputFile {
 // first and locked against a second writer, who then fails: an interruption
 // there leaves the beginning of the new bytes, never a mix.
 SysError WriteNewFile(const std::u16string& path, const std::string& bytes);
+// The same for bytes in pieces, written one after the other.
+SysError WriteNewFile(const std::u16string& path, const std::vector<std::string_view>& pieces);
 
 // A file written piece by piece while the run goes on (the JSON output),
 // refused by the rules of WriteNewFile: what is no regular file on disk, and

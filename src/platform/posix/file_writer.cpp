@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/posix/posix_internal.h"
 
@@ -174,7 +175,17 @@ Outcome Refused(const Place& place, int cause) {
 
 // Writes `bytes` into a new file beside the old one and renames it over the
 // old one once all is written; on failure, the new file is removed again.
-Outcome ReplaceByRename(const Place& place, const std::string& bytes, bool unnamedAllowed,
+using Pieces = std::vector<std::string_view>;
+
+SysError WriteAll(int fd, const Pieces& pieces) {
+  for (std::string_view piece : pieces) {
+    const SysError error = WriteAll(fd, piece);
+    if (error != SysError::kNone) return error;
+  }
+  return SysError::kNone;
+}
+
+Outcome ReplaceByRename(const Place& place, const Pieces& bytes, bool unnamedAllowed,
                         SysError& error) {
   const mode_t mode = place.old >= 0 ? 0600 : 0666;
   int fd = -1;
@@ -227,7 +238,7 @@ Outcome ReplaceByRename(const Place& place, const std::string& bytes, bool unnam
 // instead, as it would on Windows against a file open without sharing), and
 // emptied first. An interruption leaves the part of the new text written so
 // far, never the tail of the old text after it.
-SysError WriteInPlace(int fd, const std::string& bytes) {
+SysError WriteInPlace(int fd, const Pieces& bytes) {
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) return SysError::kSharingViolation;
   return ftruncate(fd, 0) == 0 ? WriteAll(fd, bytes) : MapErrno(errno);
 }
@@ -280,6 +291,10 @@ SysError FindPlace(std::string native, Place& place) {
 }  // namespace
 
 SysError WriteNewFile(const std::u16string& path, const std::string& bytes) {
+  return WriteNewFile(path, Pieces{bytes});
+}
+
+SysError WriteNewFile(const std::u16string& path, const std::vector<std::string_view>& bytes) {
   std::string native;
   if (!NativePath(path, native)) return SysError::kInvalidName;
   Place place;

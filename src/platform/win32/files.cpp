@@ -138,27 +138,19 @@ std::optional<DirectoryId> IdentifyDirectory(const std::u16string& path) {
 namespace platform {
 
 SysError WriteNewFile(const std::u16string& path, const std::string& bytes) {
-  const HANDLE h = CreateFileW(win32::Wide(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return win32::LastError();
-  // "NUL.log" opens the device, which swallows every byte: no log is saved.
-  if (GetFileType(h) != FILE_TYPE_DISK) {
-    CloseHandle(h);
-    return SysError::kAccessDenied;
+  return WriteNewFile(path, std::vector<std::string_view>{bytes});
+}
+
+SysError WriteNewFile(const std::u16string& path, const std::vector<std::string_view>& pieces) {
+  OutputFile file;
+  // The same file as one written piece by piece: created anew, no sharing,
+  // refused when it is no file on disk ("NUL.log" is the device).
+  SysError error = file.Create(path);
+  for (std::size_t i = 0; error == SysError::kNone && i < pieces.size(); ++i) {
+    error = file.Write(pieces[i]);
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(h, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
-      const SysError error = win32::LastError();
-      CloseHandle(h);
-      return error == SysError::kNone ? SysError::kOther : error;
-    }
-    done += written;
-  }
-  if (!CloseHandle(h)) return win32::LastError();
-  return SysError::kNone;
+  const SysError closed = file.Close();
+  return error != SysError::kNone ? error : closed;
 }
 
 OutputFile::~OutputFile() { Close(); }
@@ -167,8 +159,8 @@ SysError OutputFile::Create(const std::u16string& path) {
   Close();
   // No sharing: a second run writing the same file fails instead of mixing
   // its lines into this one's.
-  const HANDLE h = CreateFileW(win32::Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h = CreateFileW(win32::Wide(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return win32::LastError();
   if (GetFileType(h) != FILE_TYPE_DISK) {
     CloseHandle(h);

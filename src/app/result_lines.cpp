@@ -1,0 +1,46 @@
+#include "app/result_lines.h"
+
+#include "platform/text.h"
+
+namespace {
+
+// Large enough that a run over many files adds a block rarely, small enough
+// that the last, part-filled one costs little.
+constexpr std::size_t kBlockSize = 1 << 20;
+
+}  // namespace
+
+TResultLines::TResultLines(std::uint32_t codePage)
+    : codePage_(codePage), mark_(codePage == platform::kUtf8CodePage ? "\xEF\xBB\xBF" : "") {}
+
+void TResultLines::push_back(const std::u16string& line) {
+  std::u16string ended;
+  ended.reserve(line.size() + 2);
+  ended.append(line).append(u"\r\n");
+  const std::string bytes = platform::EncodeText(ended, codePage_);
+  if (blocks_.empty() || blocks_.back().size() + bytes.size() > blocks_.back().capacity()) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(std::max(kBlockSize, bytes.size()));
+  }
+  blocks_.back() += bytes;
+  ++count_;
+}
+
+void TResultLines::clear() {
+  blocks_.clear();
+  count_ = 0;
+}
+
+std::vector<std::string_view> TResultLines::Pieces() const {
+  std::vector<std::string_view> pieces;
+  pieces.reserve(blocks_.size() + 1);
+  if (!mark_.empty()) pieces.emplace_back(mark_);
+  for (const std::string& block : blocks_) pieces.emplace_back(block);
+  return pieces;
+}
+
+std::string TResultLines::Bytes() const {
+  std::string bytes;
+  for (std::string_view piece : Pieces()) bytes += piece;
+  return bytes;
+}

@@ -1,0 +1,37 @@
+// The lines of the result log, kept as the bytes they will be written as:
+// each line is encoded once, when it is added, into the log's code page and
+// ended by CR LF, and appended to blocks of a fixed size. A million listed
+// files take little more than their text, no block is ever copied to grow,
+// and saving the log hands the blocks to the file as they stand.
+//
+// A line never holds CR or LF of its own (result lines show control
+// characters as "?"), so the bytes split back into lines at CR LF.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TResultLines {
+ public:
+  // Lines in this code page; a UTF-8 log begins with the byte-order mark.
+  explicit TResultLines(std::uint32_t codePage);
+
+  void push_back(const std::u16string& line);
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  void clear();
+
+  // The bytes of the log, in pieces, the mark first.
+  std::vector<std::string_view> Pieces() const;
+  // The same in one string.
+  std::string Bytes() const;
+
+ private:
+  std::uint32_t codePage_;
+  std::string mark_;
+  std::vector<std::string> blocks_;
+  std::size_t count_ = 0;
+};
