@@ -46,9 +46,8 @@ TCharsetKind CheckOpenAndClassify(Check check, Open open, TFileFacts* facts, boo
     platform::InputFile file;
     if (open(file) != platform::SysError::kNone) return ckError;
     std::int64_t size = 0;
-    if (!file.Size(size) || size < 0 || size > std::numeric_limits<std::int32_t>::max()) {
-      return ckError;
-    }
+    // Any size: the file is streamed, never held whole.
+    if (!file.Size(size) || size < 0) return ckError;
     FileSource source(file);
     const TCharsetKind kind = ClassifyStream(static_cast<std::uint64_t>(size), source,
                                              ReadBuffer(), kClassifyChunkSize, facts, countLines);

@@ -9,9 +9,9 @@
 // memory does not grow with file size. Reading stops as soon as the result
 // is decided (a mark, or the first byte that breaks UTF-8); the result is the
 // one that reading the whole file would give, for every file that does not
-// change or fail while it is read. Files of 2^31 bytes or more are ckError
-// without being read; a file that turns out shorter than its size is ckError;
-// bytes added after the size was taken are not read.
+// change or fail while it is read. A file of any size is read; one that
+// turns out shorter than its size is ckError; bytes added after the size
+// was taken are not read.
 //
 // Error contract: no failure to find, open or read a file escapes; that is
 // the result ckError.

@@ -22,7 +22,7 @@ class ByteSource {
 // bytes into `buffer`, which must hold chunkSize + 3 bytes (the 3 carry a
 // sequence that a chunk cuts off). Stops reading once the result is decided.
 // A source that ends early gives ckError, unless the result was decided
-// before. Sizes of 2^31 and more must be refused by the caller.
+// before.
 //
 // With `facts`, also reports what file_facts.h lists, from the bytes read
 // anyway (the scan stops where it stops either way); `countLines` counts the

@@ -13,7 +13,8 @@
 #include <vector>
 
 // The whole content of the file after the path checks, in a buffer of the
-// file's size. Fails for files of 2^31 bytes or more, and for a file that
+// file's size. Fails for files of 2^31 bytes or more (which the
+// classification streams instead of holding), and for a file that
 // became shorter while it was read; bytes added after its size was taken are
 // not read.
 bool TryReadFileBytes(const std::u16string& path, std::vector<std::uint8_t>& content);

@@ -99,27 +99,24 @@ class HostileTree(HostileBase):
         # below the start directory is looked at.
         self.assertEqual(self.listed(), {b"dangling.txt": ["Fehler"], b"self.txt": ["Fehler"]})
 
-    def test_sparse_files_at_the_size_limit(self):
-        limit = 1 << 31
-        for name, size in (("at-limit.txt", limit), ("below-limit.txt", limit - 1)):
+    def test_sparse_files_of_any_size(self):
+        # Files of 2 GiB and more were Fehler without being read, a result
+        # that only came from holding a whole file in memory once.
+        for name, size in (("below.txt", (1 << 31) - 1), ("at.txt", 1 << 31),
+                           ("three.txt", 3 << 30)):
             with open(os.path.join(self.work, name), "wb") as f:
                 f.truncate(size)
+        with open(os.path.join(self.work, "three.txt"), "r+b") as f:
+            f.seek((3 << 30) - 2)
+            f.write(b"\xc3\xa4")  # the last character is what makes it UTF-8
         start = time.monotonic()
         peak_kib = self.peak_rss_kib()
         elapsed = time.monotonic() - start
-        # 2 GiB minus one byte of zeros is read (ASCII: Text); 2 GiB is an
-        # error decided from the size alone.
-        self.assertEqual(self.listed(), {b"at-limit.txt": ["Fehler"], b"below-limit.txt": ["Text"]})
+        self.assertEqual(self.listed(), {b"below.txt": ["Text"], b"at.txt": ["Text"],
+                                         b"three.txt": ["UTF-8"]})
         if not SANITIZED:  # the sanitizers' shadow memory is no part of the program
             self.assertLess(peak_kib, 16 * 1024, "peak RSS %d KiB" % peak_kib)
-        self.assertLess(elapsed, 60)
-
-        # The file at the limit alone is never read: it is decided at once.
-        os.remove(os.path.join(self.work, "below-limit.txt"))
-        start = time.monotonic()
-        self.peak_rss_kib()
-        self.assertLess(time.monotonic() - start, 10)
-        self.assertEqual(self.listed(), {b"at-limit.txt": ["Fehler"]})
+        self.assertLess(elapsed, LIMIT)
 
     def peak_rss_kib(self):
         """Runs the program under GNU time, whose own small process forks it,
