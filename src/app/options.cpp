@@ -159,6 +159,16 @@ bool ParseOptions(const std::vector<std::u16string>& Arguments) {
     } else if (IsNewSwitch(item, u'J')) {
       RunSettings.JsonOn = true;
       RunSettings.JsonFileName = StandardStreamOr(item);
+    } else if (IsNewSwitch(item, u'T')) {
+      const std::u16string value = NewSwitchValue(item);
+      const bool digits = !value.empty() && value.size() <= 2 &&
+                          value.find_first_not_of(u"0123456789") == std::u16string::npos;
+      const int count = digits ? std::stoi(std::string(value.begin(), value.end())) : 0;
+      if (count < 1 || count > 64) {
+        RefuseValue(item);
+        return Refused();
+      }
+      RunSettings.Readers = count;
     } else {
       ShowHelp(true);
       ConsoleWriteLn(FormatText(u"Der Parameter \"%s\" existiert nicht!", {item}));

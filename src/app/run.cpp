@@ -58,6 +58,7 @@ void InitRun() {
   RunSettings.ListFileName.clear();
   RunSettings.JsonOn = false;
   RunSettings.JsonFileName.clear();
+  RunSettings.Readers = 0;
   KindCounts = TKindCounts{};
 
   ConsoleWriteLn(u"");

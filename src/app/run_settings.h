@@ -50,6 +50,9 @@ struct TRunSettings {
   // empty; then the console writes to standard error.
   bool JsonOn = false;
   std::u16string JsonFileName;
+  // Files read at once (/T); 0 for as many as the processor has hardware
+  // threads.
+  int Readers = 0;
 };
 
 extern TRunSettings RunSettings;

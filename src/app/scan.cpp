@@ -6,6 +6,7 @@
 #include "LxKonsole/konsole.h"
 #include "app/excludes.h"
 #include "app/json_output.h"
+#include "app/readers.h"
 #include "app/results.h"
 #include "app/run_settings.h"
 #include "common/ustring.h"
@@ -50,13 +51,19 @@ bool IsControlInName(char16_t c) {
 }  // namespace
 
 std::u16string ResultLine(TCharsetKind kind, const std::u16string& path) {
-  // One file, one line: a control character in a name (possible on POSIX)
-  // would split the line, forge another, or steer the terminal.
-  std::u16string shown = path;
-  for (char16_t& c : shown) {
-    if (IsControlInName(c)) c = u'?';
+  // "Kind: " and the path in quotes. One file, one line: a control character
+  // in a name (possible on POSIX) would split the line, forge another, or
+  // steer the terminal.
+  std::u16string line = KindNames[kind];
+  const std::size_t start = line.size() + 3;
+  line.reserve(start + path.size() + 1);
+  line.append(u": \"").append(path).push_back(u'"');
+  for (std::size_t i = start; i + 1 < line.size(); ++i) {
+    const char16_t c = line[i];
+    if (c >= 0x20 && c < 0x7F) continue;  // printable ASCII, most of every name
+    if (IsControlInName(c)) line[i] = u'?';
   }
-  return FormatText(u"%s: \"%s\"", {KindNames[kind], shown});
+  return line;
 }
 
 namespace {
@@ -111,17 +118,29 @@ std::u16string RelativePath(const std::u16string& path, std::size_t prefix) {
   return relative;
 }
 
-// Checks a file and hands it to the report.
-void CheckAndReport(TFileResult& result, const platform::Directory* dir,
-                    const std::u16string& nameInDir) {
-  // The facts cost nothing the scan does not do anyway, but lines cost a
-  // pass over the bytes: they are gathered only where a switch asks.
-  const bool wanted = FactsWanted();
-  TFileFacts* const facts = wanted ? &result.facts : nullptr;
-  result.kind = dir != nullptr ? ClassifyListedFile(*dir, nameInDir, result.path, facts, wanted)
-                               : ClassifyFile(result.path, facts, wanted);
-  ReportFile(result);
+// The readers of the scan under way.
+TReaders* Readers = nullptr;
+
+// Hands a file to the readers, which check it and report it in turn.
+void CheckAndReport(TFileResult result, std::shared_ptr<const platform::Directory> dir,
+                    std::u16string nameInDir) {
+  Readers->Submit(TReadJob{std::move(dir), std::move(nameInDir), std::move(result)});
 }
+
+// The readers for one scan, as many as /T asks; every file handed over is
+// reported when the scan ends, also when Esc ended it early.
+class ScanReaders {
+ public:
+  ScanReaders()
+      : readers_(RunSettings.Readers > 0 ? RunSettings.Readers : DefaultReaderCount()) {
+    Readers = &readers_;
+  }
+  ~ScanReaders() { Readers = nullptr; }
+  void Finish() { readers_.Finish(); }
+
+ private:
+  TReaders readers_;
+};
 
 // Polls for Esc before an entry is handled; true when the scan must end.
 // A script's run (/P), and a run whose list comes on standard input, never
@@ -146,16 +165,20 @@ bool IsPlainFile(const platform::DirEntry& entry) {
 }
 
 // `folder` is the mask's folder part, relative to the directory.
-void ExamineFile(const platform::Directory& dir, const std::u16string& folder,
+void ExamineFile(const std::shared_ptr<platform::Directory>& dir, const std::u16string& folder,
                  const platform::DirEntry& entry) {
-  const std::u16string folderPath = dir.Path() + folder;
+  const std::u16string folderPath = dir->Path() + folder;
   if (IsOwnOutput(folderPath, entry.name)) return;
   if (PassedOver(entry.name, RunSettings.PassedOverFiles)) return;
   TFileResult result;
   result.path = folderPath + entry.name;
   if (JsonWanted()) result.relative = RelativePath(result.path, StartPath.size());
   // Links and anything unusual take the full way.
-  CheckAndReport(result, IsPlainFile(entry) ? &dir : nullptr, folder + entry.name);
+  if (IsPlainFile(entry)) {
+    CheckAndReport(std::move(result), dir, folder + entry.name);
+  } else {
+    CheckAndReport(std::move(result), nullptr, std::u16string());
+  }
 }
 
 // A mask may name a folder ("sub\*.txt", "..\docs\*.txt"): the search runs
@@ -165,10 +188,10 @@ std::u16string MaskFolder(const std::u16string& mask) {
   return last == std::u16string::npos ? std::u16string() : mask.substr(0, last + 1);
 }
 
-void ScanFiles(platform::Directory& dir) {
+void ScanFiles(const std::shared_ptr<platform::Directory>& dir) {
   for (const std::u16string& mask : SplitMasks(RunSettings.InputMasks)) {
     platform::DirectorySearch search;
-    if (search.Start(dir, mask)) {
+    if (search.Start(*dir, mask)) {
       const std::u16string folder = MaskFolder(mask);
       platform::DirEntry entry;
       while (search.Next(entry)) {
@@ -193,7 +216,7 @@ struct PendingDirectory {
 // Searches the files of a directory entered by the walk and leaves it with
 // the subdirectories still to enter.
 PendingDirectory Enter(std::shared_ptr<platform::Directory> dir) {
-  ScanFiles(*dir);
+  ScanFiles(dir);
   PendingDirectory pending{std::move(dir), {}};
   if (!RunSettings.Aborted) {
     pending.subdirectories = pending.directory->TakeSubdirectories();
@@ -207,7 +230,9 @@ PendingDirectory Enter(std::shared_ptr<platform::Directory> dir) {
 void ScanDirectory(const std::shared_ptr<platform::Directory>& dir) {
   if (!dir) return;
   StartPath = dir->Path();
-  ScanFiles(*dir);
+  ScanReaders readers;
+  ScanFiles(dir);
+  readers.Finish();
 }
 
 void ScanTree(const std::shared_ptr<platform::Directory>& dir) {
@@ -219,6 +244,7 @@ void ScanTree(const std::shared_ptr<platform::Directory>& dir) {
   // links back to "/") finite.
   std::set<platform::DirectoryId> entered;
   if (const auto id = dir->Identity()) entered.insert(*id);
+  ScanReaders readers;
   // Pre-order without recursion, so that the depth of a tree is bounded by
   // the system's limits and never by the stack.
   std::vector<PendingDirectory> stack;
@@ -240,6 +266,7 @@ void ScanTree(const std::shared_ptr<platform::Directory>& dir) {
     }
     stack.push_back(Enter(std::move(child)));
   }
+  readers.Finish();
 }
 
 void ScanDirectory(const std::u16string& dir) { ScanDirectory(platform::Directory::Open(dir)); }
@@ -289,15 +316,17 @@ void ExamineListEntry(const std::u16string& entry, const std::vector<std::u16str
     return;
   }
   if (JsonWanted()) result.relative = RelativePath(entry, 0);
-  CheckAndReport(result, nullptr, std::u16string());
+  CheckAndReport(std::move(result), nullptr, std::u16string());
 }
 
 }  // namespace
 
 void ScanList(const std::vector<std::u16string>& entries) {
   const std::vector<std::u16string> masks = SplitMasks(RunSettings.InputMasks);
+  ScanReaders readers;
   for (const std::u16string& entry : entries) {
     if (ScanStopped()) break;
     ExamineListEntry(entry, masks);
   }
+  readers.Finish();
 }

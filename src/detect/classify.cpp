@@ -39,7 +39,8 @@ std::uint8_t* ReadBuffer() {
 // Memory that runs out anywhere on the way to the content (the path checks
 // build paths too) fails this one file, not the run.
 template <typename Check, typename Open>
-TCharsetKind CheckOpenAndClassify(Check check, Open open, TFileFacts* facts, bool countLines) {
+TCharsetKind CheckOpenAndClassify(Check check, Open open, const TClassifyOptions& options) {
+  TFileFacts* const facts = options.facts;
   if (facts != nullptr) *facts = TFileFacts{};
   try {
     if (!check()) return ckError;
@@ -49,8 +50,9 @@ TCharsetKind CheckOpenAndClassify(Check check, Open open, TFileFacts* facts, boo
     // Any size: the file is streamed, never held whole.
     if (!file.Size(size) || size < 0) return ckError;
     FileSource source(file);
-    const TCharsetKind kind = ClassifyStream(static_cast<std::uint64_t>(size), source,
-                                             ReadBuffer(), kClassifyChunkSize, facts, countLines);
+    std::uint8_t* const buffer = options.buffer != nullptr ? options.buffer : ReadBuffer();
+    const TCharsetKind kind = ClassifyStream(static_cast<std::uint64_t>(size), source, buffer,
+                                             kClassifyChunkSize, facts, options.countLines);
     // A file that failed while it was read has no facts to tell.
     if (kind == ckError && facts != nullptr) *facts = TFileFacts{};
     return kind;
@@ -62,15 +64,14 @@ TCharsetKind CheckOpenAndClassify(Check check, Open open, TFileFacts* facts, boo
 
 }  // namespace
 
-TCharsetKind ClassifyFile(const std::u16string& path, TFileFacts* facts, bool countLines) {
+TCharsetKind ClassifyFile(const std::u16string& path, const TClassifyOptions& options) {
   // The path checks end with the existence test, so it is not asked twice.
   return CheckOpenAndClassify([&] { return PassesPathChecks(path); },
-                              [&](platform::InputFile& f) { return f.Open(path); }, facts,
-                              countLines);
+                              [&](platform::InputFile& f) { return f.Open(path); }, options);
 }
 
 TCharsetKind ClassifyListedFile(const platform::Directory& directory, const std::u16string& name,
-                                const std::u16string& path, TFileFacts* facts, bool countLines) {
+                                const std::u16string& path, const TClassifyOptions& options) {
   bool becameLink = false;
   const TCharsetKind kind = CheckOpenAndClassify(
       [&] { return PassesSyntaxChecks(path); },
@@ -79,8 +80,8 @@ TCharsetKind ClassifyListedFile(const platform::Directory& directory, const std:
         becameLink = error == platform::SysError::kCantResolveFilename;
         return error;
       },
-      facts, countLines);
+      options);
   // A link put in the file's place since it was listed is judged as a
   // listed link is.
-  return becameLink ? ClassifyFile(path, facts, countLines) : kind;
+  return becameLink ? ClassifyFile(path, options) : kind;
 }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "detect/charset_kind.h"
@@ -25,11 +26,19 @@
 #include "detect/file_facts.h"
 #include "platform/directory.h"
 
-// Checks the path, reads the file and classifies it. With `facts`, also
-// reports what file_facts.h lists (see ClassifyStream); a file that cannot
-// be found or read has none.
-TCharsetKind ClassifyFile(const std::u16string& path, TFileFacts* facts = nullptr,
-                          bool countLines = false);
+// What a caller asks of a classification beyond the kind.
+struct TClassifyOptions {
+  // Also report what file_facts.h lists (see ClassifyStream); a file that
+  // cannot be found or read has none. `countLines` counts the lines too.
+  TFileFacts* facts = nullptr;
+  bool countLines = false;
+  // The buffer to read through, kClassifyChunkSize + 3 bytes, one per
+  // thread; null for the one of the program's main thread.
+  std::uint8_t* buffer = nullptr;
+};
+
+// Checks the path, reads the file and classifies it.
+TCharsetKind ClassifyFile(const std::u16string& path, const TClassifyOptions& options = {});
 
 // The same for `name`, which the listing of `directory` has just reported as
 // a plain file (no link, no directory, no device); `path` is its full path.
@@ -38,8 +47,7 @@ TCharsetKind ClassifyFile(const std::u16string& path, TFileFacts* facts = nullpt
 // ClassifyFile for a file that does not change meanwhile; a link that has
 // taken the file's place since is judged as ClassifyFile judges it.
 TCharsetKind ClassifyListedFile(const platform::Directory& directory, const std::u16string& name,
-                                const std::u16string& path, TFileFacts* facts = nullptr,
-                                bool countLines = false);
+                                const std::u16string& path, const TClassifyOptions& options = {});
 
 // Size of the buffer that files are read through.
 inline constexpr std::size_t kClassifyChunkSize = 256 * 1024;

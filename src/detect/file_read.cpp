@@ -85,6 +85,9 @@ bool PassesSyntaxChecks(const std::u16string& path, platform::FullPathResult& fu
 }  // namespace
 
 bool PassesSyntaxChecks(const std::u16string& path) {
+  // A POSIX full path is formed from the text alone and never fails, so a
+  // listed file (which needs no full path of its own) is spared forming it.
+  if (!platform::Win32PathRules()) return !path.empty() && path.find(u'\0') == std::u16string::npos;
   platform::FullPathResult full;
   return PassesSyntaxChecks(path, full);
 }

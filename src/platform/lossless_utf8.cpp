@@ -78,9 +78,15 @@ std::u16string DecodeLosslessUtf8(std::string_view bytes) {
 }
 
 std::string EncodeLosslessUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  // Names and result lines are ASCII for the most part, and every file
+  // checked takes a few of them: the ASCII front goes over in one step.
+  std::size_t ascii = 0;
+  while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
+  std::string out(ascii, '\0');
+  for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
+  if (ascii == text.size()) return out;
+  out.reserve(text.size() + 8);
+  for (std::size_t i = ascii; i < text.size(); ++i) {
     char32_t cp = text[i];
     if (IsEscapedByte(text[i])) {
       out.push_back(static_cast<char>(cp - 0xDC00));
