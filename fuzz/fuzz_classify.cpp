@@ -2,17 +2,51 @@
 // this processor runs agrees with a plain restatement of the table; the
 // streamed classification, fed in chunks of a size the input chooses, agrees
 // with the classification of the whole content; and that with a plain
-// restatement of the decision order; and where the streamed scan reports
-// that it stopped is where the reference stops on the whole content.
+// restatement of the decision order; where the streamed scan reports that
+// it stopped is where the reference stops on the whole content; and the
+// ranged classification of large files, with ranges of a size the input
+// chooses, run in an order the input chooses, agrees with the stream.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "detect/classify_ranges.h"
 #include "detect/classify_stream.h"
 #include "detect/utf8_kernels.h"
 #include "detect/utf8_scan.h"
 
 namespace {
+
+class Positions final : public PositionalSource {
+ public:
+  Positions(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t count) override {
+    if (offset + count > size_) return false;
+    std::memcpy(to, data_ + offset, count);
+    return true;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+};
+
+// Runs the tasks on this thread, every `stride`-th first, then the rest.
+class Shuffled final : public RangeRunner {
+ public:
+  Shuffled(std::size_t chunk, std::size_t stride) : buffer_(chunk + 3), stride_(stride) {}
+  void ForEach(std::size_t count,
+               const std::function<void(std::size_t, std::uint8_t*)>& task) override {
+    for (std::size_t i = 0; i < count; i += stride_) task(i, buffer_.data());
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i % stride_ != 0) task(i, buffer_.data());
+    }
+  }
+
+ private:
+  std::vector<std::uint8_t> buffer_;
+  std::size_t stride_;
+};
 
 class MemorySource final : public ByteSource {
  public:
@@ -77,10 +111,12 @@ TCharsetKind Reference(const std::uint8_t* d, std::size_t n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
+  if (size < 2) return 0;
   const std::size_t chunk = 4 + data[0] % 61;
-  ++data;
-  --size;
+  const std::size_t rangeSize = 1 + data[1] % 40;
+  const std::size_t stride = 1 + data[1] / 40 % 4;
+  data += 2;
+  size -= 2;
   const TCharsetKind whole = ClassifyBytes(data, size);
   if (whole != Reference(data, size)) __builtin_trap();
   bool multiByte = false;
@@ -102,5 +138,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // reference finds in the whole content.
   if ((facts.text == TTextDetail::kEightBit) != (whole == ckText && !wellFormed)) __builtin_trap();
   if (facts.text == TTextDetail::kEightBit && facts.firstInvalid != stop) __builtin_trap();
+
+  Positions positions(data, size);
+  Shuffled runner(chunk, stride);
+  TFileFacts ranged;
+  if (ClassifyRanges(size, positions, runner, buffer.data(), chunk, rangeSize, &ranged, true) !=
+      whole) {
+    __builtin_trap();
+  }
+  if (ranged.text != facts.text || ranged.firstInvalid != facts.firstInvalid ||
+      ranged.firstNonAscii != facts.firstNonAscii || ranged.line != facts.line) {
+    __builtin_trap();
+  }
   return 0;
 }

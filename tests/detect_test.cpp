@@ -386,14 +386,14 @@ TEST(ClassifyFile, FactsOfAFileBeyondTheFirstChunk) {
   content += BYTES("\xC3\xA4 ok\nM\xFCller\n");
   ASSERT_TRUE(dir.Write(u"f.txt", content));
   TFileFacts facts;
-  EXPECT_EQ(ClassifyFile(dir / u"f.txt", &facts, true), ckText);
+  EXPECT_EQ(ClassifyFile(dir / u"f.txt", {&facts, true}), ckText);
   EXPECT_EQ(facts.firstNonAscii, 305000u);
   EXPECT_EQ(facts.firstInvalid, 305000u + 7);
   EXPECT_EQ(facts.line, 5002u);
   EXPECT_EQ(facts.text, TTextDetail::kEightBit);
   // Without lines asked for, none is counted; without facts, none reported.
-  EXPECT_EQ(ClassifyFile(dir / u"f.txt", &facts), ckText);
+  EXPECT_EQ(ClassifyFile(dir / u"f.txt", {&facts}), ckText);
   EXPECT_FALSE(facts.line);
-  EXPECT_EQ(ClassifyFile(dir / u"missing.txt", &facts, true), ckError);
+  EXPECT_EQ(ClassifyFile(dir / u"missing.txt", {&facts, true}), ckError);
   EXPECT_FALSE(facts.size);
 }

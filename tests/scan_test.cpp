@@ -214,3 +214,38 @@ TEST_F(ScanTest, FifosDevicesAndDanglingLinksAreErrorsAndNeverBlock) {
                  Line(ckText, u"real.txt"), Line(ckError, u"zero.txt")}});
   EXPECT_EQ(RunSettings.ErrorCount, 3);
 }
+
+// Readers on threads report what a serial scan reports, in the same order:
+// small files of every kind, and large ones that several readers share.
+TEST_F(ScanTest, ReadersGiveTheSerialResult) {
+  const std::u16string d(1, platform::kPathDelimiter);
+  const std::string contents[] = {"plain", BYTES("M\xFC" "ller"), BYTES("\xC3\xA4"),
+                                  BYTES("\xEF\xBB\xBFx"), BYTES("\xFF\xFEx\0"), "{\\rtf1}", ""};
+  for (int dir = 0; dir < 6; ++dir) {
+    const std::u16string name = u"d" + std::u16string(1, static_cast<char16_t>(u'0' + dir));
+    ASSERT_TRUE(dir_.Mkdir(name));
+    for (int file = 0; file < 30; ++file) {
+      const std::u16string fileName = u"f" + std::u16string(1, static_cast<char16_t>(u'A' + file)) + u".txt";
+      ASSERT_TRUE(dir_.Write(name + d + fileName, contents[(dir + file) % 7]));
+    }
+  }
+  std::string large;
+  while (large.size() < (9u << 20)) large += BYTES("abc\xC3\xA4\xE2\x82\xAC\n");
+  ASSERT_TRUE(dir_.Write(u"large.txt", large));
+  large[5u << 20] = '\xFF';
+  ASSERT_TRUE(dir_.Write(u"large-broken.txt", large));
+  RunSettings.Recurse = true;
+  RunSettings.Readers = 1;
+  ScanTree(dir_.path());
+  const std::vector<std::u16string> serial = LogLines(*RunSettings.ResultLines);
+  ASSERT_EQ(serial.size(), 6u * 30 + 2);
+  for (int readers : {2, 4}) {
+    SCOPED_TRACE(readers);
+    RunSettings.ResultLines->clear();
+    RunSettings.FilesChecked = RunSettings.FilesListed = RunSettings.ErrorCount = 0;
+    RunSettings.Readers = readers;
+    ScanTree(dir_.path());
+    EXPECT_EQ(LogLines(*RunSettings.ResultLines), serial);
+    EXPECT_EQ(RunSettings.FilesChecked, 6 * 30 + 2);
+  }
+}

@@ -1,7 +1,9 @@
 #include "app/readers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -27,12 +29,13 @@ ReadBufferPtr NewReadBuffer() {
       ::operator new[](kClassifyChunkSize + 3, std::align_val_t(64))));
 }
 
-void Read(TReadJob& job, std::uint8_t* buffer) {
+void Read(TReadJob& job, std::uint8_t* buffer, RangeRunner* ranges) {
   const bool facts = FactsWanted();
   TClassifyOptions options;
   options.facts = facts ? &job.result.facts : nullptr;
   options.countLines = facts;
   options.buffer = buffer;
+  options.ranges = ranges;
   TFileResult& result = job.result;
   result.kind = job.directory != nullptr
                     ? ClassifyListedFile(*job.directory, job.nameInDirectory, result.path, options)
@@ -43,6 +46,14 @@ struct Slot {
   TReadJob job;
   bool done = false;
   std::exception_ptr failure;
+};
+
+// The ranges of one large file, which every idle reader helps to scan.
+struct RangeWork {
+  std::size_t count = 0;
+  const std::function<void(std::size_t, std::uint8_t*)>* task = nullptr;
+  std::atomic<std::size_t> next{0};  // the next range to take
+  std::size_t done = 0;              // ranges scanned, under the mutex
 };
 
 }  // namespace
@@ -61,23 +72,72 @@ struct TReaders::State {
   std::size_t taken = 0;  // the next a reader takes
   bool stopping = false;
   std::mutex mutex;
-  std::condition_variable work;      // a file to read, or the end
+  std::condition_variable work;      // a file or ranges to read, or the end
   std::condition_variable finished;  // the oldest file is read
+  std::condition_variable rangesDone;  // every range of a large file is scanned
+  std::vector<std::shared_ptr<RangeWork>> rangeWork;
   std::vector<std::thread> threads;
 
   Slot& At(std::size_t n) { return ring[n % ring.size()]; }
 
+  // Scans ranges of `work` until none is left; false when there was none.
+  bool HelpWith(RangeWork& ranges, std::uint8_t* buffer, std::unique_lock<std::mutex>& lock) {
+    bool helped = false;
+    for (;;) {
+      const std::size_t i = ranges.next++;
+      if (i >= ranges.count) return helped;
+      lock.unlock();
+      (*ranges.task)(i, buffer);
+      lock.lock();
+      helped = true;
+      if (++ranges.done == ranges.count) rangesDone.notify_all();
+    }
+  }
+
+  // The helpers of one reader, for the large files it reads.
+  class Helpers final : public RangeRunner {
+   public:
+    Helpers(State& state, std::uint8_t* buffer) : state_(state), buffer_(buffer) {}
+    void ForEach(std::size_t count,
+                 const std::function<void(std::size_t, std::uint8_t*)>& task) override {
+      auto ranges = std::make_shared<RangeWork>();
+      ranges->count = count;
+      ranges->task = &task;
+      std::unique_lock<std::mutex> lock(state_.mutex);
+      state_.rangeWork.push_back(ranges);
+      state_.work.notify_all();
+      state_.HelpWith(*ranges, buffer_, lock);
+      auto& list = state_.rangeWork;
+      list.erase(std::remove(list.begin(), list.end(), ranges), list.end());
+      state_.rangesDone.wait(lock, [&] { return ranges->done == ranges->count; });
+    }
+
+   private:
+    State& state_;
+    std::uint8_t* buffer_;
+  };
+
   void ReaderLoop() {
     const ReadBufferPtr buffer = NewReadBuffer();
+    Helpers helpers(*this, buffer.get());
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-      work.wait(lock, [&] { return stopping || taken < tail; });
+      work.wait(lock, [&] { return stopping || taken < tail || !rangeWork.empty(); });
       if (stopping) return;
+      // A large file under way first: its reader waits for it.
+      if (!rangeWork.empty()) {
+        const std::shared_ptr<RangeWork> ranges = rangeWork.front();
+        if (!HelpWith(*ranges, buffer.get(), lock)) {
+          auto& list = rangeWork;
+          list.erase(std::remove(list.begin(), list.end(), ranges), list.end());
+        }
+        continue;
+      }
       const std::size_t n = taken++;
       Slot& slot = At(n);
       lock.unlock();
       try {
-        Read(slot.job, buffer.get());
+        Read(slot.job, buffer.get(), &helpers);
       } catch (...) {
         slot.failure = std::current_exception();
       }
@@ -129,7 +189,7 @@ TReaders::~TReaders() {
 void TReaders::Submit(TReadJob job) {
   State& s = *state_;
   if (s.count == 1) {
-    Read(job, nullptr);
+    Read(job, nullptr, nullptr);
     ReportFile(job.result);
     return;
   }

@@ -27,6 +27,25 @@ class FileSource final : public ByteSource {
   platform::InputFile& file_;
 };
 
+// Bytes at any offset of an open file, for the ranges of a large one.
+class FilePositions final : public PositionalSource {
+ public:
+  explicit FilePositions(platform::InputFile& file) : file_(file) {}
+  bool ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t count) override {
+    while (count > 0) {
+      std::size_t got = 0;
+      if (!file_.ReadAt(offset, to, count, got) || got == 0) return false;
+      to += got;
+      offset += got;
+      count -= got;
+    }
+    return true;
+  }
+
+ private:
+  platform::InputFile& file_;
+};
+
 // The one buffer every file is read through, with room for the bytes carried
 // from one chunk to the next. Static rather than allocated: only the pages a
 // read touches are ever mapped, and a run that reads one small file pays no
@@ -51,8 +70,15 @@ TCharsetKind CheckOpenAndClassify(Check check, Open open, const TClassifyOptions
     if (!file.Size(size) || size < 0) return ckError;
     FileSource source(file);
     std::uint8_t* const buffer = options.buffer != nullptr ? options.buffer : ReadBuffer();
-    const TCharsetKind kind = ClassifyStream(static_cast<std::uint64_t>(size), source, buffer,
-                                             kClassifyChunkSize, facts, options.countLines);
+    const auto length = static_cast<std::uint64_t>(size);
+    TCharsetKind kind;
+    if (options.ranges != nullptr && length >= kRangedFileSize) {
+      FilePositions positions(file);
+      kind = ClassifyRanges(length, positions, *options.ranges, buffer, kClassifyChunkSize,
+                            kRangeSize, facts, options.countLines);
+    } else {
+      kind = ClassifyStream(length, source, buffer, kClassifyChunkSize, facts, options.countLines);
+    }
     // A file that failed while it was read has no facts to tell.
     if (kind == ckError && facts != nullptr) *facts = TFileFacts{};
     return kind;

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "detect/charset_kind.h"
+#include "detect/classify_ranges.h"
 #include "detect/classify_stream.h"
 #include "detect/file_facts.h"
 #include "platform/directory.h"
@@ -35,6 +36,9 @@ struct TClassifyOptions {
   // The buffer to read through, kClassifyChunkSize + 3 bytes, one per
   // thread; null for the one of the program's main thread.
   std::uint8_t* buffer = nullptr;
+  // Other readers that help with a large file (classify_ranges.h); null:
+  // every file is streamed on the calling thread.
+  RangeRunner* ranges = nullptr;
 };
 
 // Checks the path, reads the file and classifies it.

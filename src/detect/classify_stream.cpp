@@ -5,12 +5,11 @@
 #include <optional>
 
 #include "detect/byte_order_mark.h"
+#include "detect/stream_parts.h"
 #include "detect/utf8_kernels.h"
 #include "detect/utf8_scan.h"
 
-namespace {
-
-constexpr std::size_t kFirstChunkSize = 16 * 1024;
+namespace stream_parts {
 
 // What the first bytes decide on their own, given at least min(4, size)
 // bytes of a non-empty content; the mark that decided goes into `facts`.
@@ -63,6 +62,12 @@ std::uint64_t FirstNonAscii(const std::uint8_t* data, std::size_t size) {
   return static_cast<std::uint64_t>(
       std::find_if(data, data + size, [](std::uint8_t b) { return b >= 0x80; }) - data);
 }
+
+}  // namespace stream_parts
+
+namespace {
+
+using namespace stream_parts;
 
 // The facts of content that the UTF-8 scan decided, the stream being at
 // `base` with `data` the chunk in hand.
@@ -152,6 +157,6 @@ TCharsetKind ClassifyStream(std::uint64_t size, ByteSource& source, std::uint8_t
 
 TCharsetKind ClassifyBytes(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return ckText;
-  if (const auto decided = DecideByHead(data, size, nullptr)) return *decided;
+  if (const auto decided = stream_parts::DecideByHead(data, size, nullptr)) return *decided;
   return DetectUtf8(data, size) == usUtf8 ? ckUtf8 : ckText;
 }

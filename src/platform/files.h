@@ -78,6 +78,9 @@ class InputFile {
   bool Size(std::int64_t& size);
   // Reads up to `count` bytes; `got` is 0 at the end of the file.
   bool Read(void* buffer, std::size_t count, std::size_t& got);
+  // Reads up to `count` bytes from `offset`, leaving the file's position
+  // alone as far as Read is concerned; several threads may read at once.
+  bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count, std::size_t& got);
   void Close();
   bool IsOpen() const { return handle_ != kClosed; }
 

@@ -320,6 +320,31 @@ class TerminalRun(ZsTestCase):
             self.assertEqual(len(log), found + 4)
             self.assertEqual(log[-4:-1], ["", abort, lines[at + 1]])
 
+    def test_escape_ends_a_parallel_scan_with_a_prefix_of_the_full_log(self):
+        # Every file handed to the readers before Esc is reported, none after:
+        # the file lines are those a serial run gives, up to where it ended.
+        def file_lines(log):
+            if not os.path.exists(log):  # nothing listed yet: no log
+                return []
+            lines = self.read(log)[3:].split(b"\r\n")
+            return lines[:lines.index(b"")]
+
+        full_log = os.path.join(self.root, "full.log")
+        full = subprocess.run([self.exe, "/T:1", "/E:" + full_log], cwd=self.tree,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              env=dict(os.environ, **UTF8), timeout=TIMEOUT)
+        self.assertEqual(full.returncode, 0)
+        log = os.path.join(self.root, "aborted.log")
+        terminal = self.start(self.tree, command=[self.exe, "/T:4", "/E:" + log])
+        terminal.expect("Prüfe Dateien...".encode("utf-8"))
+        time.sleep(0.05)  # some files are read by then
+        terminal.send(b"\x1b")
+        self.assertEqual(terminal.finish(), 0)
+        aborted = file_lines(log)
+        self.assertLess(len(aborted), LARGE_TREE_FILES)
+        self.assertEqual(aborted, file_lines(full_log)[:len(aborted)])
+        self.assertIn("Es wurde durch den Benutzer abgebrochen!".encode("utf-8"), terminal.output)
+
     def test_keys_do_nothing_in_check_mode(self):
         # A script's run reads no key: Esc does not end it, and no question
         # waits for J or N.

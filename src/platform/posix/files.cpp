@@ -185,6 +185,20 @@ bool InputFile::Read(void* buffer, std::size_t count, std::size_t& got) {
   }
 }
 
+bool InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count, std::size_t& got) {
+  got = 0;
+  if (handle_ == kClosed) return false;
+  for (;;) {
+    const ssize_t n =
+        pread(static_cast<int>(handle_), buffer, count, static_cast<off_t>(offset));
+    if (n >= 0) {
+      got = static_cast<std::size_t>(n);
+      return true;
+    }
+    if (errno != EINTR) return false;
+  }
+}
+
 void InputFile::Close() {
   if (handle_ != kClosed) {
     close(static_cast<int>(handle_));

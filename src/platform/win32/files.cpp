@@ -106,6 +106,22 @@ bool InputFile::Read(void* buffer, std::size_t count, std::size_t& got) {
   return true;
 }
 
+bool InputFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count, std::size_t& got) {
+  got = 0;
+  if (handle_ == kClosed) return false;
+  // A synchronous handle reads at the offset of the OVERLAPPED record.
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  const DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
+  DWORD n = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(handle_), buffer, chunk, &n, &at)) {
+    return GetLastError() == ERROR_HANDLE_EOF;
+  }
+  got = n;
+  return true;
+}
+
 void InputFile::Close() {
   if (handle_ != kClosed) {
     CloseHandle(reinterpret_cast<HANDLE>(handle_));
