@@ -84,6 +84,8 @@ void ShowHelp(bool WithBeep) {
   Line(FormatText(u"%s          =  Schreibt die Ergebnisse als JSON Lines (UTF-8) in eine Datei,\r\n"
                   u"               ohne Datei auf die Standardausgabe.",
                   {u"/J"}));
+  Line(FormatText(u"%s          =  Anzahl der gleichzeitig gelesenen Dateien (Standard: Prozessorkerne).",
+                  {u"/T"}));
   Line(u"");
   Line(FormatText(u"Beispiel4: %s %s %s %s %s %s",
                   {program, u"*.txt", u"/V", u"/I:.git", u"/I:node_modules", u"/P:8"}));

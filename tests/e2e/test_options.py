@@ -36,6 +36,7 @@ PROMPT_FREE_HELP = [
     "               statt der Verzeichnisse; ohne Datei von der Standardeingabe.",
     "/J          =  Schreibt die Ergebnisse als JSON Lines (UTF-8) in eine Datei,",
     "               ohne Datei auf die Standardausgabe.",
+    "/T          =  Anzahl der gleichzeitig gelesenen Dateien (Standard: Prozessorkerne).",
     "",
     "Beispiel4: {p} *.txt /V /I:.git /I:node_modules /P:8",
     "Beispiel5: git ls-files -z | {p} /L /P:8",
