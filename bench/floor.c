@@ -1,9 +1,10 @@
 /* The floor for zscheck's whole runs: the least work any program must do to
  * look at every byte of the same files, and nothing else. It walks a tree
  * with readdir and reads every matching regular file whole (open, fstat,
- * read through a 256 KiB buffer whose bytes it throws away, close), with one
- * reader or several, so that zscheck's time can be set against what reading
- * alone costs on this machine with one core and with all of them.
+ * read the size fstat gave through a 256 KiB buffer whose bytes it throws
+ * away, close), with one reader or several, so that zscheck's time can be
+ * set against what reading alone costs on this machine with one core and
+ * with all of them.
  *
  *   floor [-t READERS] [-m MASK] [PATH...]
  *
@@ -61,21 +62,29 @@ static void *buffer_or_exit(void) {
   return buffer;
 }
 
-/* Reads the open file to its end and closes it. A file that turns out not
- * to be a regular one is closed unread and not counted. */
+/* Reads as many bytes as fstat gave, and closes the file. Asking for no
+ * more spares each small file the read that would only find its end; a
+ * checker takes the size once before reading anyway, and bytes added later
+ * are not its to judge. A file that ends early counts as unreadable; one that
+ * turns out not to be a regular file is closed unread and not counted. */
 static void read_open_file(int fd, const char *name, char *buffer) {
   struct stat st;
   if (fstat(fd, &st) != 0) {
     fail("fstat", name);
   } else if (S_ISREG(st.st_mode)) {
-    unsigned long long total = 0;
-    ssize_t got;
-    while ((got = read(fd, buffer, kBufferSize)) > 0) total += (unsigned long long)got;
-    if (got < 0) {
-      fail("read", name);
-    } else {
+    off_t left = st.st_size;
+    while (left > 0) {
+      const ssize_t got = read(fd, buffer, left < kBufferSize ? (size_t)left : kBufferSize);
+      if (got <= 0) {
+        if (got == 0) errno = ENODATA;
+        fail("read", name);
+        break;
+      }
+      left -= got;
+    }
+    if (left == 0) {
       atomic_fetch_add(&files_read, 1);
-      atomic_fetch_add(&bytes_read, total);
+      atomic_fetch_add(&bytes_read, (unsigned long long)st.st_size);
     }
   }
   close(fd);
@@ -173,7 +182,8 @@ static char *walker_buffer; /* the walking thread's own, when it reads */
 
 static int matches(const char *name) {
   const size_t length = strlen(name);
-  return length >= suffix_length && memcmp(name + length - suffix_length, suffix, suffix_length) == 0;
+  return length >= suffix_length &&
+         memcmp(name + length - suffix_length, suffix, suffix_length) == 0;
 }
 
 /* Walks the open directory `d` (whose one reference the caller gives up),
@@ -245,7 +255,7 @@ static void *read_range(void *argument) {
     const size_t want = range->end - at < kBufferSize ? (size_t)(range->end - at) : kBufferSize;
     const ssize_t got = pread(range->fd, buffer, want, at);
     if (got <= 0) {
-      if (got == 0) errno = ENODATA; /* shorter than fstat said */
+      if (got == 0) errno = ENODATA;
       fail("read", range->name);
       range->failed = 1;
       break;
