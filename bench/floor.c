@@ -53,13 +53,12 @@ static void fail(const char *what, const char *name) {
   atomic_fetch_add(&failures, 1);
 }
 
-static void *buffer_or_exit(void) {
-  void *buffer = malloc(kBufferSize);
-  if (buffer == NULL) {
+static void *or_exit(void *allocated) {
+  if (allocated == NULL) {
     fputs("floor: out of memory\n", stderr);
     exit(2);
   }
-  return buffer;
+  return allocated;
 }
 
 /* Reads as many bytes as fstat gave, and closes the file. Asking for no
@@ -168,7 +167,7 @@ static void close_queue(void) {
 
 static void *reader(void *unused) {
   (void)unused;
-  char *buffer = buffer_or_exit();
+  char *buffer = or_exit(malloc(kBufferSize));
   Job job;
   while (pop(&job)) read_job(job, buffer);
   free(buffer);
@@ -190,8 +189,8 @@ static int matches(const char *name) {
  * going down into each subdirectory where readdir meets it. */
 static void walk(Directory *d, const char *shown) {
   struct dirent *entry;
-  errno = 0;
-  while ((entry = readdir(d->dir)) != NULL) {
+  /* readdir leaves errno alone at the end and sets it on a failure. */
+  while ((errno = 0, entry = readdir(d->dir)) != NULL) {
     const char *name = entry->d_name;
     if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
     int is_directory = 0, is_file = 0;
@@ -216,15 +215,13 @@ static void walk(Directory *d, const char *shown) {
         fail("open directory", name);
         if (fd >= 0) close(fd);
       } else {
-        Directory *child = malloc(sizeof *child);
-        if (child == NULL) exit(2);
+        Directory *child = or_exit(malloc(sizeof *child));
         child->dir = sub;
         atomic_init(&child->references, 1);
         walk(child, name);
       }
     } else if (is_file && matches(name)) {
-      char *copy = strdup(name);
-      if (copy == NULL) exit(2);
+      char *copy = or_exit(strdup(name));
       atomic_fetch_add(&d->references, 1);
       const Job job = {d, copy};
       if (readers == 1) {
@@ -233,7 +230,6 @@ static void walk(Directory *d, const char *shown) {
         push(job);
       }
     }
-    errno = 0;
   }
   if (errno != 0) fail("readdir", shown);
   release(d);
@@ -250,7 +246,7 @@ typedef struct {
 
 static void *read_range(void *argument) {
   Range *range = argument;
-  char *buffer = buffer_or_exit();
+  char *buffer = or_exit(malloc(kBufferSize));
   for (off_t at = range->begin; at < range->end;) {
     const size_t want = range->end - at < kBufferSize ? (size_t)(range->end - at) : kBufferSize;
     const ssize_t got = pread(range->fd, buffer, want, at);
@@ -327,7 +323,7 @@ int main(int argc, char **argv) {
   static char *here[] = {".", NULL};
   char **paths = optind < argc ? argv + optind : here;
 
-  walker_buffer = buffer_or_exit();
+  walker_buffer = or_exit(malloc(kBufferSize));
   pthread_t threads[kMaxReaders];
   const int pool = readers > 1 ? readers : 0;
   for (int i = 0; i < pool; i++) {

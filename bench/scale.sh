@@ -71,5 +71,7 @@ else
   echo "listed (zscheck /V /T:1): not available, this zscheck has no /T switch"
 fi
 run "none listed (zscheck /V /F:R)" no /F:R
-awk -v a="$listed_kib" -v b="$last_kib" -v n="$files" \
-  'BEGIN { printf "files: %d; RSS for listing them all: %.1f bytes per listed line\n", n, (a - b) * 1024 / n }'
+# The memory per line depends on its length, and so on where the tree lies.
+sample=$tree/d0000/f0000.txt
+awk -v a="$listed_kib" -v b="$last_kib" -v n="$files" -v l="${#sample}" \
+  'BEGIN { printf "files: %d, paths of %d characters; RSS for listing them all: %.1f bytes per listed line\n", n, l, (a - b) * 1024 / n }'
