@@ -1,16 +1,37 @@
 #!/usr/bin/env bash
-# Times zscheck against the floors (reading the same bytes with cat) and
-# against general tools that answer the same question, on a generated corpus,
-# and writes bench/RESULTS.md. Installs the peers, builds zscheck if needed.
+# Times zscheck against cat, against the floor program (bench/floor.c: reading
+# the same files and nothing else, with one reader and with two) and against
+# general tools that answer the same question, on a generated corpus, and
+# writes bench/RESULTS.md. Installs the peers, builds zscheck (build/) and the
+# floor (build-bench/) if needed.
 #
-#   bench/compare.sh            (ZSCHECK_BENCH_RUNS=n for more runs)
+#   bench/compare.sh
+#
+# ZSCHECK=path: the zscheck to time, instead of the one built in build/.
+# ZSCHECK_BENCH_RUNS=n: at least n runs of each command (default 7).
+# ZSCHECK_CORPUS=dir: where the corpus is made (default bench/corpus).
+# ZSCHECK_BASELINE=path: an earlier zscheck that /T:1 is held against.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$here/scripts/install-deps.sh" bench >/dev/null
-[ -f "$here/build/CMakeCache.txt" ] ||
-  cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$here/build" --target zscheck >/dev/null
-python3 "$here/bench/make_corpus.py" "${ZSCHECK_CORPUS:-$here/bench/corpus}"
-exec python3 "$here/bench/compare.py" "$here/build/zscheck" "${ZSCHECK_CORPUS:-$here/bench/corpus}" \
+zscheck=${ZSCHECK:-}
+if [ -z "$zscheck" ]; then
+  [ -f "$here/build/CMakeCache.txt" ] ||
+    cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$here/build" --target zscheck >/dev/null
+  zscheck=$here/build/zscheck
+fi
+zscheck=$(realpath "$zscheck")
+if [ -n "${ZSCHECK_BASELINE:-}" ]; then
+  ZSCHECK_BASELINE=$(realpath "$ZSCHECK_BASELINE")
+  export ZSCHECK_BASELINE
+fi
+[ -f "$here/build-bench/CMakeCache.txt" ] ||
+  cmake -S "$here" -B "$here/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DZSCHECK_BENCH=ON -DZSCHECK_TESTS=OFF >/dev/null
+cmake --build "$here/build-bench" --target floor >/dev/null
+corpus=${ZSCHECK_CORPUS:-$here/bench/corpus}
+python3 "$here/bench/make_corpus.py" "$corpus"
+exec python3 "$here/bench/compare.py" "$zscheck" "$here/build-bench/bench/floor" "$corpus" \
   "$here/bench/RESULTS.md"

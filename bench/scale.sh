@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # A tree of many small files (default 1,000,000 in 1,000 directories): the run
 # completes, and its peak RSS grows only with the number of listed lines.
-# Runs zscheck twice over the same tree: once listing every file, once with
-# a /F filter that lists none, and prints time and peak RSS of both and the
-# memory per listed line.
+# Runs zscheck over the same tree: once listing every file, once with a /F
+# filter that lists none, and prints time and peak RSS of both and the
+# memory per listed line. Where zscheck has the /T switch, the listing run is
+# repeated with /T:1 (one reader). With 1,000,000 files every listing run is
+# held against its target: a peak RSS of at most 64 MiB.
 #   bench/scale.sh [files] [directory]
+# ZSCHECK=path: the zscheck to run, instead of the one built in build/.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 files=${1:-1000000}
 tree=${2:-$here/bench/corpus/scale-$files}
-zs=$here/build/zscheck
-[ -x "$zs" ] || { cmake -S "$here" -B "$here/build" -G Ninja >/dev/null; cmake --build "$here/build" --target zscheck >/dev/null; }
+target_kib=$((64 * 1024))
+zs=${ZSCHECK:-$here/build/zscheck}
+if [ -z "${ZSCHECK:-}" ] && [ ! -x "$zs" ]; then
+  cmake -S "$here" -B "$here/build" -G Ninja >/dev/null
+  cmake --build "$here/build" --target zscheck >/dev/null
+fi
+zs=$(realpath "$zs")
 
 if [ ! -f "$tree/.complete" ]; then
   python3 - "$tree" "$files" <<'PY'
@@ -28,19 +36,42 @@ open(os.path.join(root, ".complete"), "w").close()
 PY
 fi
 
-log=$(mktemp -d)/scale.log
-run() {  # label, switches...
-  local label=$1
-  shift
-  cd "$tree"
-  /usr/bin/time -f "%e s %M KiB" -o "$log.time" "$zs" /V "$@" "/E:$log" </dev/null >/dev/null
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+log=$scratch/scale.log
+
+# A zscheck without /T shows its help for the unknown switch and scans
+# nothing, so /T counts as known only when a run with /T:1 wrote its log.
+mkdir "$scratch/probe"
+echo probe >"$scratch/probe/probe.txt"
+(cd "$scratch/probe" && "$zs" /T:1 "/E:$scratch/probe.log" </dev/null >"$scratch/probe.out" 2>&1) || true
+readers_switch=no
+if grep -q probe.txt "$scratch/probe.log" 2>/dev/null && ! grep -q Syntax: "$scratch/probe.out"; then
+  readers_switch=yes
+fi
+
+run() {  # label, listing (yes/no), switches...
+  local label=$1 listing=$2
+  shift 2
+  (cd "$tree" && /usr/bin/time -f "%e s %M KiB" -o "$log.time" "$zs" /V "$@" "/E:$log" \
+    </dev/null >/dev/null)
   read -r secs _ kib _ <"$log.time"
-  echo "$label: $secs s, peak RSS $kib KiB"
-  eval "${label}_kib=$kib"
+  local verdict=""
+  if [ "$listing" = yes ] && [ "$files" -eq 1000000 ]; then
+    verdict=" (target at most $target_kib KiB: $([ "$kib" -le "$target_kib" ] && echo met || echo missed))"
+  fi
+  echo "$label: $secs s, peak RSS $kib KiB$verdict"
+  last_kib=$kib
 }
-run listed
-run none /F:R
-lines=$((files))
-awk -v a="$listed_kib" -v b="$none_kib" -v n="$lines" \
-  'BEGIN { printf "files: %d; RSS for listing them all: %.1f bytes per listed line\n", n, (a - b) * 1024 / n }'
-rm -rf "$(dirname "$log")"
+run "listed (zscheck /V)" yes
+listed_kib=$last_kib
+if [ "$readers_switch" = yes ]; then
+  run "listed (zscheck /V /T:1)" yes /T:1
+else
+  echo "listed (zscheck /V /T:1): not available, this zscheck has no /T switch"
+fi
+run "none listed (zscheck /V /F:R)" no /F:R
+# The memory per line depends on its length, and so on where the tree lies.
+sample=$tree/d0000/f0000.txt
+awk -v a="$listed_kib" -v b="$last_kib" -v n="$files" -v l="${#sample}" \
+  'BEGIN { printf "files: %d, paths of %d characters; RSS for listing them all: %.1f bytes per listed line\n", n, l, (a - b) * 1024 / n }'
