@@ -19,6 +19,9 @@ namespace {
 // the ring stays small.
 constexpr std::size_t kSlotsPerReader = 64;
 
+// How often an idle reader looks for the next file before it sleeps.
+constexpr int kPatience = 200;
+
 struct AlignedFree {
   void operator()(std::uint8_t* p) const { ::operator delete[](p, std::align_val_t(64)); }
 };
@@ -44,7 +47,7 @@ void Read(TReadJob& job, std::uint8_t* buffer, RangeRunner* ranges) {
 
 struct Slot {
   TReadJob job;
-  bool done = false;
+  std::atomic<bool> done{false};
   std::exception_ptr failure;
 };
 
@@ -63,22 +66,31 @@ int DefaultReaderCount() {
   return static_cast<int>(std::clamp(hardware, 1u, 16u));
 }
 
+// The slots are handed from the scan to the readers and back through
+// atomic counters and flags, without a lock: the scan publishes file n by
+// moving `tail` past it, a reader takes it by moving `taken`, and marks it
+// `done`. The lock and the condition variables serve only a thread that
+// has nothing to do and sleeps, and the ranges of large files.
 struct TReaders::State {
   int count = 1;
-  std::vector<Slot> ring;
+  std::unique_ptr<Slot[]> ring;
+  std::size_t size = 0;
   // Counters of files, never wrapped: the slot of file n is ring[n % size].
-  std::size_t head = 0;   // the oldest not yet reported
-  std::size_t tail = 0;   // the next to hand over
-  std::size_t taken = 0;  // the next a reader takes
-  bool stopping = false;
+  std::size_t head = 0;               // the oldest not yet reported (the scan's)
+  std::atomic<std::size_t> tail{0};   // the next to hand over
+  std::atomic<std::size_t> taken{0};  // the next a reader takes
+  std::atomic<bool> stopping{false};
+  std::atomic<int> sleepers{0};        // readers asleep for want of work
+  std::atomic<bool> scanWaits{false};  // the scan sleeps until the oldest is read
   std::mutex mutex;
-  std::condition_variable work;      // a file or ranges to read, or the end
-  std::condition_variable finished;  // the oldest file is read
+  std::condition_variable work;        // a file or ranges to read, or the end
+  std::condition_variable finished;    // the oldest file is read
   std::condition_variable rangesDone;  // every range of a large file is scanned
-  std::vector<std::shared_ptr<RangeWork>> rangeWork;
+  std::vector<std::shared_ptr<RangeWork>> rangeWork;  // under the lock
+  std::atomic<std::size_t> rangeWorkCount{0};
   std::vector<std::thread> threads;
 
-  Slot& At(std::size_t n) { return ring[n % ring.size()]; }
+  Slot& At(std::size_t n) { return ring[n % size]; }
 
   // Scans ranges of `work` until none is left; false when there was none.
   bool HelpWith(RangeWork& ranges, std::uint8_t* buffer, std::unique_lock<std::mutex>& lock) {
@@ -94,6 +106,11 @@ struct TReaders::State {
     }
   }
 
+  void Unlist(const std::shared_ptr<RangeWork>& ranges) {
+    rangeWork.erase(std::remove(rangeWork.begin(), rangeWork.end(), ranges), rangeWork.end());
+    rangeWorkCount = rangeWork.size();
+  }
+
   // The helpers of one reader, for the large files it reads.
   class Helpers final : public RangeRunner {
    public:
@@ -105,10 +122,10 @@ struct TReaders::State {
       ranges->task = &task;
       std::unique_lock<std::mutex> lock(state_.mutex);
       state_.rangeWork.push_back(ranges);
+      state_.rangeWorkCount = state_.rangeWork.size();
       state_.work.notify_all();
       state_.HelpWith(*ranges, buffer_, lock);
-      auto& list = state_.rangeWork;
-      list.erase(std::remove(list.begin(), list.end(), ranges), list.end());
+      state_.Unlist(ranges);
       state_.rangesDone.wait(lock, [&] { return ranges->done == ranges->count; });
     }
 
@@ -117,53 +134,95 @@ struct TReaders::State {
     std::uint8_t* buffer_;
   };
 
+  bool WorkWaits() { return taken.load() < tail.load() || rangeWorkCount.load() > 0; }
+
   void ReaderLoop() {
     const ReadBufferPtr buffer = NewReadBuffer();
     Helpers helpers(*this, buffer.get());
-    std::unique_lock<std::mutex> lock(mutex);
-    for (;;) {
-      work.wait(lock, [&] { return stopping || taken < tail || !rangeWork.empty(); });
-      if (stopping) return;
+    while (!stopping) {
       // A large file under way first: its reader waits for it.
-      if (!rangeWork.empty()) {
-        const std::shared_ptr<RangeWork> ranges = rangeWork.front();
-        if (!HelpWith(*ranges, buffer.get(), lock)) {
-          auto& list = rangeWork;
-          list.erase(std::remove(list.begin(), list.end(), ranges), list.end());
+      if (rangeWorkCount.load() > 0) {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!rangeWork.empty()) {
+          const std::shared_ptr<RangeWork> ranges = rangeWork.front();
+          if (!HelpWith(*ranges, buffer.get(), lock)) Unlist(ranges);
         }
         continue;
       }
-      const std::size_t n = taken++;
-      Slot& slot = At(n);
-      lock.unlock();
-      try {
-        Read(slot.job, buffer.get(), &helpers);
-      } catch (...) {
-        slot.failure = std::current_exception();
+      std::size_t n = taken.load();
+      if (n < tail.load()) {
+        if (!taken.compare_exchange_weak(n, n + 1)) continue;
+        Slot& slot = At(n);
+        try {
+          Read(slot.job, buffer.get(), &helpers);
+        } catch (...) {
+          slot.failure = std::current_exception();
+        }
+        slot.done.store(true);
+        if (scanWaits.load()) {
+          std::lock_guard<std::mutex> lock(mutex);
+          finished.notify_one();
+        }
+        continue;
       }
-      lock.lock();
-      slot.done = true;
-      if (n == head) finished.notify_one();
+      // Nothing to do: the scan is about to hand the next file over, as a
+      // rule, so a moment's wait costs less than sleeping and being woken;
+      // only after that, sleep until it comes.
+      bool came = false;
+      for (int i = 0; i < kPatience && !came; ++i) {
+        std::this_thread::yield();
+        came = WorkWaits() || stopping.load();
+      }
+      if (came) continue;
+      std::unique_lock<std::mutex> lock(mutex);
+      ++sleepers;
+      work.wait(lock, [&] { return stopping.load() || WorkWaits(); });
+      --sleepers;
     }
   }
 
-  // Reports the oldest file, waiting for it unless `wait` is false; false
-  // when there is none, or it is not read yet and not to be waited for.
-  bool ReportOldest(std::unique_lock<std::mutex>& lock, bool wait) {
-    if (head == tail) return false;
-    if (!At(head).done) {
-      if (!wait) return false;
-      finished.wait(lock, [&] { return At(head).done; });
+  // Reads one file handed over that no reader has taken yet, on the scan's
+  // thread; false when there is none.
+  bool ReadOneHere() {
+    std::size_t n = taken.load();
+    while (n < tail.load()) {
+      if (taken.compare_exchange_weak(n, n + 1)) {
+        Slot& slot = At(n);
+        try {
+          Read(slot.job, nullptr, nullptr);
+        } catch (...) {
+          slot.failure = std::current_exception();
+        }
+        slot.done.store(true);
+        return true;
+      }
     }
+    return false;
+  }
+
+  // Reports the oldest file if it is read; false when there is none, or it
+  // is not read yet and `wait` is false. Rather than wait, the scan's thread
+  // reads files itself while any is left untaken.
+  bool ReportOldest(bool wait) {
+    if (head == tail.load()) return false;
     Slot& slot = At(head);
+    while (wait && !slot.done.load() && ReadOneHere()) {
+    }
+    if (!slot.done.load()) {
+      if (!wait) return false;
+      std::unique_lock<std::mutex> lock(mutex);
+      scanWaits = true;
+      finished.wait(lock, [&] { return slot.done.load(); });
+      scanWaits = false;
+    }
     TFileResult result = std::move(slot.job.result);
     const std::exception_ptr failure = slot.failure;
-    slot = Slot{};
+    slot.job = TReadJob{};
+    slot.failure = nullptr;
+    slot.done.store(false);
     ++head;
-    lock.unlock();
     if (failure) std::rethrow_exception(failure);
     ReportFile(result);
-    lock.lock();
     return true;
   }
 };
@@ -171,7 +230,8 @@ struct TReaders::State {
 TReaders::TReaders(int count) : state_(std::make_unique<State>()) {
   state_->count = std::max(count, 1);
   if (state_->count == 1) return;
-  state_->ring.resize(kSlotsPerReader * static_cast<std::size_t>(state_->count));
+  state_->size = kSlotsPerReader * static_cast<std::size_t>(state_->count);
+  state_->ring = std::make_unique<Slot[]>(state_->size);
   for (int i = 0; i < state_->count; ++i) {
     state_->threads.emplace_back([this] { state_->ReaderLoop(); });
   }
@@ -193,24 +253,22 @@ void TReaders::Submit(TReadJob job) {
     ReportFile(job.result);
     return;
   }
-  std::unique_lock<std::mutex> lock(s.mutex);
-  while (s.tail - s.head == s.ring.size()) s.ReportOldest(lock, true);
-  Slot& slot = s.At(s.tail);
-  slot.job = std::move(job);
+  while (s.tail.load() - s.head == s.size) s.ReportOldest(true);
+  s.At(s.tail.load()).job = std::move(job);
   ++s.tail;
-  lock.unlock();
-  s.work.notify_one();
-  lock.lock();
+  if (s.sleepers.load() > 0) {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.work.notify_one();
+  }
   // What is read already goes out at once, so that the console follows the
   // scan closely.
-  while (s.ReportOldest(lock, false)) {
+  while (s.ReportOldest(false)) {
   }
 }
 
 void TReaders::Finish() {
   State& s = *state_;
   if (s.count == 1) return;
-  std::unique_lock<std::mutex> lock(s.mutex);
-  while (s.ReportOldest(lock, true)) {
+  while (s.ReportOldest(true)) {
   }
 }

@@ -1,5 +1,7 @@
 #include "app/result_lines.h"
 
+#include <algorithm>
+
 #include "platform/text.h"
 
 namespace {
@@ -14,15 +16,15 @@ TResultLines::TResultLines(std::uint32_t codePage)
     : codePage_(codePage), mark_(codePage == platform::kUtf8CodePage ? "\xEF\xBB\xBF" : "") {}
 
 void TResultLines::push_back(const std::u16string& line) {
-  std::u16string ended;
-  ended.reserve(line.size() + 2);
-  ended.append(line).append(u"\r\n");
-  const std::string bytes = platform::EncodeText(ended, codePage_);
-  if (blocks_.empty() || blocks_.back().size() + bytes.size() > blocks_.back().capacity()) {
+  // A line that might not fit goes into a new block: as bytes, a UTF-16
+  // code unit takes at most four (GB18030).
+  const std::size_t most = 4 * line.size() + 2;
+  if (blocks_.empty() || blocks_.back().size() + most > blocks_.back().capacity()) {
     blocks_.emplace_back();
-    blocks_.back().reserve(std::max(kBlockSize, bytes.size()));
+    blocks_.back().reserve(std::max(kBlockSize, most));
   }
-  blocks_.back() += bytes;
+  platform::AppendText(blocks_.back(), line, codePage_);
+  blocks_.back() += "\r\n";
   ++count_;
 }
 

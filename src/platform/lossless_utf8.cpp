@@ -78,14 +78,22 @@ std::u16string DecodeLosslessUtf8(std::string_view bytes) {
 }
 
 std::string EncodeLosslessUtf8(std::u16string_view text) {
+  std::string out;
+  AppendLosslessUtf8(out, text);
+  return out;
+}
+
+void AppendLosslessUtf8(std::string& out, std::u16string_view text) {
   // Names and result lines are ASCII for the most part, and every file
   // checked takes a few of them: the ASCII front goes over in one step.
   std::size_t ascii = 0;
   while (ascii < text.size() && text[ascii] < 0x80) ++ascii;
-  std::string out(ascii, '\0');
-  for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(text[i]);
-  if (ascii == text.size()) return out;
-  out.reserve(text.size() + 8);
+  const std::size_t start = out.size();
+  out.resize(start + ascii);
+  char* to = out.data() + start;
+  for (std::size_t i = 0; i < ascii; ++i) to[i] = static_cast<char>(text[i]);
+  if (ascii == text.size()) return;
+  out.reserve(out.size() + (text.size() - ascii) * 3);
   for (std::size_t i = ascii; i < text.size(); ++i) {
     char32_t cp = text[i];
     if (IsEscapedByte(text[i])) {
@@ -116,5 +124,4 @@ std::string EncodeLosslessUtf8(std::u16string_view text) {
       out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
   }
-  return out;
 }

@@ -15,6 +15,8 @@
 
 std::u16string DecodeLosslessUtf8(std::string_view bytes);
 std::string EncodeLosslessUtf8(std::u16string_view text);
+// The same, appended to `out`.
+void AppendLosslessUtf8(std::string& out, std::u16string_view text);
 
 // True for a code unit that stands for one raw byte of a name.
 constexpr bool IsEscapedByte(char16_t c) { return c >= 0xDC80 && c <= 0xDCFF; }

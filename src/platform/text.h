@@ -28,6 +28,8 @@ inline constexpr std::uint32_t kUtf8CodePage = 65001;
 // character; POSIX: "?"). On POSIX with a UTF-8 code page a lone surrogate
 // U+DC80..U+DCFF that stands for a raw byte of a file name becomes that byte.
 std::string EncodeText(std::u16string_view text, std::uint32_t codePage);
+// The same, appended to `out`.
+void AppendText(std::string& out, std::u16string_view text, std::uint32_t codePage);
 
 // Names read as bytes from a file (a list of paths): on POSIX the bytes
 // themselves, losslessly (lossless_utf8.h); on Windows well-formed UTF-8 as

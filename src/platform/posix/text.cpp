@@ -212,6 +212,14 @@ std::string EncodeText(std::u16string_view text, std::uint32_t codePage) {
   return EncodeWithIconv(text, codeset);
 }
 
+void AppendText(std::string& out, std::u16string_view text, std::uint32_t codePage) {
+  if (codePage == kUtf8CodePage || CodesetFor(codePage).empty()) {
+    AppendLosslessUtf8(out, text);
+  } else {
+    out += EncodeText(text, codePage);
+  }
+}
+
 std::u16string DecodeNames(std::string_view bytes) { return DecodeLosslessUtf8(bytes); }
 
 namespace posix {

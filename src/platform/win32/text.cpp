@@ -28,6 +28,10 @@ std::string EncodeText(std::u16string_view text, std::uint32_t codePage) {
   return out;
 }
 
+void AppendText(std::string& out, std::u16string_view text, std::uint32_t codePage) {
+  out += EncodeText(text, codePage);
+}
+
 namespace {
 
 // The text of `bytes` in a code page; false when `strict` and a byte
