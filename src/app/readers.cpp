@@ -181,6 +181,11 @@ struct TReaders::State {
     }
   }
 
+  // The scan's thread reads files too, with a buffer of its own and the
+  // readers' help with large files.
+  ReadBufferPtr scanBuffer;
+  std::unique_ptr<Helpers> scanHelpers;
+
   // Reads one file handed over that no reader has taken yet, on the scan's
   // thread; false when there is none.
   bool ReadOneHere() {
@@ -189,7 +194,7 @@ struct TReaders::State {
       if (taken.compare_exchange_weak(n, n + 1)) {
         Slot& slot = At(n);
         try {
-          Read(slot.job, nullptr, nullptr);
+          Read(slot.job, scanBuffer.get(), scanHelpers.get());
         } catch (...) {
           slot.failure = std::current_exception();
         }
@@ -232,6 +237,8 @@ TReaders::TReaders(int count) : state_(std::make_unique<State>()) {
   if (state_->count == 1) return;
   state_->size = kSlotsPerReader * static_cast<std::size_t>(state_->count);
   state_->ring = std::make_unique<Slot[]>(state_->size);
+  state_->scanBuffer = NewReadBuffer();
+  state_->scanHelpers = std::make_unique<State::Helpers>(*state_, state_->scanBuffer.get());
   for (int i = 0; i < state_->count; ++i) {
     state_->threads.emplace_back([this] { state_->ReaderLoop(); });
   }
