@@ -112,11 +112,18 @@ struct TReaders::State {
   }
 
   // The helpers of one reader, for the large files it reads.
+  // A reader's helpers use its buffer; the scan's thread gets one, and the
+  // readers started, when it first reads a large file itself.
   class Helpers final : public RangeRunner {
    public:
     Helpers(State& state, std::uint8_t* buffer) : state_(state), buffer_(buffer) {}
     void ForEach(std::size_t count,
                  const std::function<void(std::size_t, std::uint8_t*)>& task) override {
+      if (buffer_ == nullptr) {
+        own_ = NewReadBuffer();
+        buffer_ = own_.get();
+        state_.Start();
+      }
       auto ranges = std::make_shared<RangeWork>();
       ranges->count = count;
       ranges->task = &task;
@@ -132,6 +139,7 @@ struct TReaders::State {
    private:
     State& state_;
     std::uint8_t* buffer_;
+    ReadBufferPtr own_;
   };
 
   bool WorkWaits() { return taken.load() < tail.load() || rangeWorkCount.load() > 0; }
@@ -181,10 +189,19 @@ struct TReaders::State {
     }
   }
 
-  // The scan's thread reads files too, with a buffer of its own and the
-  // readers' help with large files.
-  ReadBufferPtr scanBuffer;
+  // The scan's thread reads files too, through the program's own buffer, and
+  // with the readers' help for large files.
   std::unique_ptr<Helpers> scanHelpers;
+
+  // The readers are started only once a second file waits, or the scan's
+  // thread meets a large one: a run over a single file that is decided in
+  // its first bytes costs no thread.
+  bool started = false;
+  void Start() {
+    if (started) return;
+    started = true;
+    for (int i = 0; i < count; ++i) threads.emplace_back([this] { ReaderLoop(); });
+  }
 
   // Reads one file handed over that no reader has taken yet, on the scan's
   // thread; false when there is none.
@@ -194,7 +211,7 @@ struct TReaders::State {
       if (taken.compare_exchange_weak(n, n + 1)) {
         Slot& slot = At(n);
         try {
-          Read(slot.job, scanBuffer.get(), scanHelpers.get());
+          Read(slot.job, nullptr, scanHelpers.get());
         } catch (...) {
           slot.failure = std::current_exception();
         }
@@ -237,11 +254,7 @@ TReaders::TReaders(int count) : state_(std::make_unique<State>()) {
   if (state_->count == 1) return;
   state_->size = kSlotsPerReader * static_cast<std::size_t>(state_->count);
   state_->ring = std::make_unique<Slot[]>(state_->size);
-  state_->scanBuffer = NewReadBuffer();
-  state_->scanHelpers = std::make_unique<State::Helpers>(*state_, state_->scanBuffer.get());
-  for (int i = 0; i < state_->count; ++i) {
-    state_->threads.emplace_back([this] { state_->ReaderLoop(); });
-  }
+  state_->scanHelpers = std::make_unique<State::Helpers>(*state_, nullptr);
 }
 
 TReaders::~TReaders() {
@@ -261,6 +274,7 @@ void TReaders::Submit(TReadJob job) {
     return;
   }
   while (s.tail.load() - s.head == s.size) s.ReportOldest(true);
+  if (s.tail.load() > s.head) s.Start();
   s.At(s.tail.load()).job = std::move(job);
   ++s.tail;
   if (s.sleepers.load() > 0) {
