@@ -12,7 +12,9 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 files=${1:-1000000}
-tree=${2:-$here/bench/corpus/scale-$files}
+# A short place by default, so that the paths are about 40 characters long,
+# as the memory target assumes (/tmp/zscheck-scale-1000000/d0000/f0000.txt).
+tree=${2:-${TMPDIR:-/tmp}/zscheck-scale-$files}
 target_kib=$((64 * 1024))
 zs=${ZSCHECK:-$here/build/zscheck}
 if [ -z "${ZSCHECK:-}" ] && [ ! -x "$zs" ]; then
