@@ -225,7 +225,8 @@ TEST_F(ScanTest, ReadersGiveTheSerialResult) {
     const std::u16string name = u"d" + std::u16string(1, static_cast<char16_t>(u'0' + dir));
     ASSERT_TRUE(dir_.Mkdir(name));
     for (int file = 0; file < 30; ++file) {
-      const std::u16string fileName = u"f" + std::u16string(1, static_cast<char16_t>(u'A' + file)) + u".txt";
+      const std::u16string fileName = u"f" + std::u16string(1, static_cast<char16_t>(u'0' + file / 10)) +
+                                      std::u16string(1, static_cast<char16_t>(u'0' + file % 10)) + u".txt";
       ASSERT_TRUE(dir_.Write(name + d + fileName, contents[(dir + file) % 7]));
     }
   }
