@@ -128,6 +128,13 @@ class CheckMode(ZsTestCase):
             (["/I:a/b"], 'Der Parameter "/B" existiert nicht!'),
             (["/P:8x"], 'Der Wert "8x" ist für den Parameter "/P" nicht erlaubt!'),
             (["/P:"], 'Der Wert "" ist für den Parameter "/P" nicht erlaubt!'),
+            (["/Tx"], 'Der Parameter "/Tx" existiert nicht!'),
+            (["/T"], 'Der Wert "" ist für den Parameter "/T" nicht erlaubt!'),
+            (["/T:0"], 'Der Wert "0" ist für den Parameter "/T" nicht erlaubt!'),
+            (["/T:65"], 'Der Wert "65" ist für den Parameter "/T" nicht erlaubt!'),
+            (["/T:064"], 'Der Wert "064" ist für den Parameter "/T" nicht erlaubt!'),
+            (["/T:-1"], 'Der Wert "-1" ist für den Parameter "/T" nicht erlaubt!'),
+            (["/T:x"], 'Der Wert "x" ist für den Parameter "/T" nicht erlaubt!'),
         ]
         self.make("ascii")
         for args, message in rows:

@@ -9,7 +9,7 @@ import time
 from harness import ZsTestCase
 
 SANITIZED = os.environ.get("ZSCHECK_SANITIZED") == "1"
-READERS = (2, 3, 8, None)
+READERS = (2, 3, 64, None)
 
 
 class Parallel(ZsTestCase):
