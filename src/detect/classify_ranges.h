@@ -6,11 +6,12 @@
 // the content is cut into ranges of `rangeSize` bytes, each start moved past
 // up to three following bytes (10xxxxxx), so that no sequence is cut: a
 // sequence that reaches over a range's end is judged whole by that range,
-// the ranges overlapping the nominal cut by up to three bytes. Each range is scanned in chunks as a stream is. The
-// first range in file order that breaks UTF-8 decides, and where it broke is
-// the offset reported, as the stream would report it; a broken range stops
-// the ranges after it. A range that cannot be read whole (the file became
-// shorter) makes the file ckError, unless a range before it decided first.
+// the ranges overlapping the nominal cut by up to three bytes. Each range is
+// scanned in chunks as a stream is. The first range in file order that
+// breaks UTF-8 decides, and where it broke is the offset reported, as the
+// stream would report it; a broken range stops the ranges after it. A range
+// that cannot be read whole (the file became shorter) makes the file
+// ckError, unless a range before it decided first.
 //
 // Pure logic over a positional byte source and a runner of tasks, so that
 // the tests and the fuzzer drive it with memory and with threads or none.
