@@ -2,6 +2,7 @@
 // and the "\\?\" form that hands a last name to the file system as it is.
 #include <vector>
 
+#include "common/ustring.h"
 #include "platform/win32/win32_internal.h"
 
 namespace platform {
@@ -50,21 +51,7 @@ std::string PathBytes(const std::u16string& path) {
         path[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (path[++i] - 0xDC00);
     }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | c >> 6));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | c >> 12));
-      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | c >> 18));
-      out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    AppendUtf8(out, c);
   }
   return out;
 }
