@@ -1,5 +1,5 @@
 // Sending a buffer through a system write call that may take only part of it
-// at a time. Portable logic with no system calls: the Win32 console writes
+// at a time. Portable logic with no system calls: every Win32 write goes
 // through it, and the tests of both targets drive it with scripted calls.
 #include <algorithm>
 

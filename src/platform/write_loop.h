@@ -1,6 +1,6 @@
 // Writing bytes through a system call that may take fewer than it is given.
-// Portable logic, so that both targets test it; the Win32 console writes
-// through it.
+// Portable logic, so that both targets test it; every Win32 write (console,
+// files, standard output) goes through it.
 //
 // Error contract: WriteInFull answers false when a call fails or takes
 // nothing; it raises nothing.

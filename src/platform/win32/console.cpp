@@ -5,7 +5,6 @@
 
 #include "common/exceptions.h"
 #include "platform/win32/win32_internal.h"
-#include "platform/write_loop.h"
 
 namespace platform {
 
@@ -79,13 +78,9 @@ class Win32Console final : public ConsoleDevice {
   void Write(std::u16string_view text) override {
     const std::string bytes = EncodeText(text, CodePage());
     const WrittenCount counted = outputIsConsole_ ? WrittenCount::kNotBytes : WrittenCount::kBytes;
-    const bool ok = WriteInFull(bytes, counted, [this](const char* p, std::size_t n, std::size_t& w) {
-      DWORD written = 0;
-      const bool done = WriteFile(Out(), p, static_cast<DWORD>(n), &written, nullptr) != 0;
-      w = written;
-      return done;
-    });
-    if (!ok) throw EInOutError(u"Die Ausgabe kann nicht geschrieben werden.");
+    if (win32::WriteAll(Out(), bytes, counted) != SysError::kNone) {
+      throw EInOutError(u"Die Ausgabe kann nicht geschrieben werden.");
+    }
   }
 
   void Beep() override { MessageBeep(MB_OK); }

@@ -6,7 +6,6 @@
 // GetFileType once it is open, because a plain path whose last name is a DOS
 // device name (NUL, CON, AUX, PRN, COM1 to COM9, LPT1 to LPT9, with any
 // extension) opens that device on Windows 7 to 10, wherever it stands.
-#include <algorithm>
 #include <vector>
 
 #include "platform/win32/win32_internal.h"
@@ -147,6 +146,18 @@ std::optional<DirectoryId> IdentifyDirectory(const std::u16string& path) {
                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
+SysError WriteAll(HANDLE h, std::string_view bytes, WrittenCount counted) {
+  const bool sent = WriteInFull(bytes, counted, [h](const char* p, std::size_t n, std::size_t& w) {
+    DWORD written = 0;
+    const bool done = WriteFile(h, p, static_cast<DWORD>(n), &written, nullptr) != 0;
+    w = written;
+    return done;
+  });
+  if (sent) return SysError::kNone;
+  const SysError error = LastError();
+  return error == SysError::kNone ? SysError::kOther : error;
+}
+
 }  // namespace win32
 
 }  // namespace platform
@@ -188,18 +199,7 @@ SysError OutputFile::Create(const std::u16string& path) {
 
 SysError OutputFile::Write(std::string_view bytes) {
   if (handle_ == -1) return SysError::kInvalidName;
-  const HANDLE h = reinterpret_cast<HANDLE>(handle_);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(h, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
-      const SysError error = win32::LastError();
-      return error == SysError::kNone ? SysError::kOther : error;
-    }
-    done += written;
-  }
-  return SysError::kNone;
+  return win32::WriteAll(reinterpret_cast<HANDLE>(handle_), bytes);
 }
 
 SysError OutputFile::Close() {

@@ -1,5 +1,4 @@
 // Win32 implementation of the process operations of the platform layer.
-#include <algorithm>
 #include <cwchar>
 #include <vector>
 
@@ -27,18 +26,8 @@ void DivertConsoleToStandardError() {
 }
 
 SysError WriteStandardOutput(std::string_view bytes) {
-  const HANDLE h = DataOutput != nullptr ? DataOutput : GetStdHandle(STD_OUTPUT_HANDLE);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(h, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
-      const SysError error = win32::LastError();
-      return error == SysError::kNone ? SysError::kOther : error;
-    }
-    done += written;
-  }
-  return SysError::kNone;
+  return win32::WriteAll(DataOutput != nullptr ? DataOutput : GetStdHandle(STD_OUTPUT_HANDLE),
+                         bytes);
 }
 
 // The C runtime's argv is not used: its rules for backslashes before quotes

@@ -11,8 +11,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
+#include "platform/write_loop.h"
 
 namespace platform::win32 {
 
@@ -26,6 +28,10 @@ inline std::u16string FromWide(const wchar_t* text, std::size_t length) {
 }
 
 inline SysError LastError() { return static_cast<SysError>(GetLastError()); }
+
+// Sends all of `bytes` to `h` with WriteFile (files.cpp): kNone, or why not;
+// a call that takes nothing is kOther where the system names no error.
+SysError WriteAll(HANDLE h, std::string_view bytes, WrittenCount counted = WrittenCount::kBytes);
 
 // The volume serial number and file index of a directory, links followed
 // (files.cpp); empty when the system cannot tell.
