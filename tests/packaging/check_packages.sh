@@ -62,6 +62,19 @@ same "file list of the .deb" \
 -rw-r--r-- root/root ./usr/share/man/man1/zscheck.1.gz" \
   "$(dpkg-deb -c "$dist/$deb" | awk '$1 !~ /^d/ {print $1, $2, $6}' | sort -k3)"
 field() { dpkg-deb -f "$dist/$deb" "$1"; }
+# shows_help <what> <banner> <syntax line> <command...>: the command run with
+# /? in the scratch directory shows both lines and ends with exit code 0.
+shows_help() {
+  local what=$1 banner=$2 syntax=$3 help status
+  shift 3
+  help=$(cd "$scratch" && "$@" '/?' </dev/null) && status=0 || status=$?
+  if [ "$status" -eq 0 ] && grep -qF "$banner" <<<"$help" && grep -qF "$syntax" <<<"$help"; then
+    pass "$what shows banner and help, exit code 0"
+  else
+    fail "$what (exit code $status):"
+    printf '%s\n' "$help"
+  fi
+}
 same "Package, Version, Architecture, Section, Priority, Recommends" \
   "zscheck $version $arch utils optional xdg-utils" \
   "$(field Package) $(field Version) $(field Architecture) $(field Section) $(field Priority) $(field Recommends)"
@@ -84,14 +97,9 @@ fi
 
 root=$scratch/root
 dpkg -x "$dist/$deb" "$root"
-help=$(cd "$scratch" && "$root/usr/bin/zscheck" '/?' </dev/null) && status=0 || status=$?
-if [ "$status" -eq 0 ] && grep -qF "zscheck V$version ($version Linux)" <<<"$help" &&
-  grep -qF 'Syntax: zscheck [Indatei ...] [/E:Logdatei] [/F:Format] [/V] [/?|/H]' <<<"$help"; then
-  pass "the installed zscheck /? shows banner and help, exit code 0"
-else
-  fail "the installed zscheck /? (exit code $status):"
-  printf '%s\n' "$help"
-fi
+shows_help "the installed zscheck /?" "zscheck V$version ($version Linux)" \
+  'Syntax: zscheck [Indatei ...] [/E:Logdatei] [/F:Format] [/V] [/?|/H]' \
+  "$root/usr/bin/zscheck"
 mkdir "$scratch/files"
 printf 'caf\xc3\xa9\n' >"$scratch/files/utf8.txt"
 printf 'caf\xe9\n' >"$scratch/files/latin1.txt"
@@ -150,14 +158,8 @@ for text in README.md:README.txt LICENSE:LICENSE.txt; do
   fi
 done
 exe=$scratch/zip/$top/zscheck.exe
-help=$(cd "$scratch" && wine "$exe" '/?' </dev/null 2>/dev/null) && status=0 || status=$?
-if [ "$status" -eq 0 ] && grep -qF "zscheck.exe V$version ($version win64)" <<<"$help" &&
-  grep -qF 'Syntax: zscheck.exe [Indatei ...]' <<<"$help"; then
-  pass "the ZIP's zscheck.exe /? under wine shows banner and help, exit code 0"
-else
-  fail "the ZIP's zscheck.exe /? under wine (exit code $status):"
-  printf '%s\n' "$help"
-fi
+shows_help "the ZIP's zscheck.exe /? under wine" "zscheck.exe V$version ($version win64)" \
+  'Syntax: zscheck.exe [Indatei ...]' wine "$exe"
 if wine "$probe" "$exe" "$version" </dev/null; then
   pass "version resource and manifest of the ZIP's zscheck.exe"
 else

@@ -48,13 +48,12 @@ std::string Fault(const char* kind) {
 
 // True when this call of NAME is to fail with ENOMEM.
 bool OutOfMemory(const char* name, int& calls) {
-  const std::string spec = Fault("enomem");
-  if (spec.empty()) return false;
-  const std::string who = spec.substr(0, spec.find(':'));
-  if (who != name) return false;
+  const std::string fault = Fault("enomem");
+  if (fault.empty()) return false;
+  const std::size_t colon = fault.find(':');
+  if (fault.substr(0, colon) != name) return false;
   ++calls;
-  const std::size_t colon = spec.find(':');
-  if (colon != std::string::npos && calls > atoi(spec.c_str() + colon + 1)) return false;
+  if (colon != std::string::npos && calls > atoi(fault.c_str() + colon + 1)) return false;
   errno = ENOMEM;
   return true;
 }
@@ -62,10 +61,10 @@ bool OutOfMemory(const char* name, int& calls) {
 void SwapBeforeOpen(int dirFd, const char* path) {
   static bool done = false;
   if (done) return;
-  const std::string spec = Fault("swap");
-  const std::size_t colon = spec.find(':');
+  const std::string fault = Fault("swap");
+  const std::size_t colon = fault.find(':');
   if (colon == std::string::npos) return;
-  const std::string entry = spec.substr(0, colon);
+  const std::string entry = fault.substr(0, colon);
   std::string name = path;
   while (name.size() > 1 && name.back() == '/') name.pop_back();
   const std::string where = name;
@@ -76,7 +75,7 @@ void SwapBeforeOpen(int dirFd, const char* path) {
   const int saved = errno;
   const std::string moved = where + ".moved";
   renameat(dirFd, where.c_str(), dirFd, moved.c_str());
-  symlinkat(spec.c_str() + colon + 1, dirFd, where.c_str());
+  symlinkat(fault.c_str() + colon + 1, dirFd, where.c_str());
   errno = saved;
 }
 
