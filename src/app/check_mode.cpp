@@ -8,10 +8,6 @@
 
 namespace {
 
-bool StartsWith(const std::u16string& text, std::u16string_view prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 bool IsAllowed(const TCheckMode& mode, TCharsetKind kind, const TFileFacts& facts) {
   if (mode.Allowed.Contains(kind)) return true;
   return kind == ckText && mode.AsciiAllowed &&
@@ -19,8 +15,6 @@ bool IsAllowed(const TCheckMode& mode, TCharsetKind kind, const TFileFacts& fact
 }
 
 }  // namespace
-
-bool IsCheckSwitch(const std::u16string& item) { return item == u"/P" || StartsWith(item, u"/P:"); }
 
 bool AddAllowedKinds(std::u16string_view letters, TCheckMode& mode) {
   if (letters.empty()) letters = u"8b";

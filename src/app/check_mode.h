@@ -36,10 +36,6 @@ struct TCheckMode {
   std::uint32_t Failures = 0;
 };
 
-// True for an item of the command line that asks for the check mode: "/P"
-// alone or with ":" and a value, whatever the value.
-bool IsCheckSwitch(const std::u16string& item);
-
 // Adds the kinds named by the letters of /P (t u r 8 b, either case); no
 // letters at all mean "8b". False, with nothing added, when a letter names
 // no kind.

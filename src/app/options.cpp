@@ -116,7 +116,8 @@ bool ParseOptions(const std::vector<std::u16string>& Arguments) {
   // command line already ends with its exit status, wherever /P stands.
   for (int i = 1; i <= params.ParameterCount(); ++i) {
     const std::u16string item = params.Parameter(i);
-    if (IsCheckSwitch(item)) RunSettings.Check.On = true;
+    // "/P" alone or with a value, whatever the value.
+    if (IsNewSwitch(item, u'P')) RunSettings.Check.On = true;
     // The help shown for a wrong command line must not wait on a list.
     if (IsNewSwitch(item, u'L')) {
       RunSettings.ListOn = true;
