@@ -26,10 +26,6 @@ TCharSet RestOfArgumentSwitches() {
   return kLogPathTakesRestOfArgument ? TCharSet{u'E', u'e', u'L', u'l', u'J', u'j'} : TCharSet();
 }
 
-bool StartsWith(const std::u16string& text, std::u16string_view prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 // The text after a two-character switch, without one leading ":".
 std::u16string SwitchValue(std::u16string value) {
   if (!value.empty() && value.front() == u':') value.erase(0, 1);

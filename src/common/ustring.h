@@ -17,6 +17,10 @@ std::u16string FormatText(std::u16string_view format,
 // Widens plain ASCII text (for numbers and other generated ASCII).
 std::u16string FromAscii(std::string_view text);
 
+inline bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
 // Appends the UTF-8 bytes of one code point. A lone surrogate is written as
 // if it were a code point of its own (as WTF-8 does); callers that must not
 // keep one decide before.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/exceptions.h"
+#include "common/ustring.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -14,10 +15,6 @@ namespace {
 
 constexpr std::u16string_view kExtendedPrefix = u"\\\\?\\";
 constexpr std::u16string_view kExtendedUncPrefix = u"\\\\?\\UNC\\";
-
-bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
 
 // The Win32 rules for what a path may look like; a POSIX name may hold any of
 // these characters, so there they do not apply.

@@ -18,10 +18,6 @@ constexpr std::u16string_view kDevicePrefix = u"\\\\.\\";
 constexpr std::u16string_view kUncPrefix = u"\\\\";
 constexpr std::u16string_view kExtendedUncPrefix = u"\\\\?\\UNC\\";
 
-bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
 // The length of the root that begins a plain path: "C:\" or "C:",
