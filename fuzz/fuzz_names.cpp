@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/scan.h"
+#include "app/result_lines.h"
 #include "platform/lossless_utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/run_settings.h"
+#include "app/result_lines.h"
 #include "app/scan.h"
 #include "test_util.h"
 

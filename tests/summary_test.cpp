@@ -4,9 +4,10 @@
 #include <iterator>
 
 #include "app/run_settings.h"
+#include "app/result_lines.h"
 #include "app/scan.h"
 #include "app/summary.h"
-#include "detect/file_read.h"
+#include "common/ustring.h"
 #include "fake_console.h"
 #include "platform/files.h"
 #include "platform/paths.h"

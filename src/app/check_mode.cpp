@@ -1,10 +1,8 @@
 #include "app/check_mode.h"
 
-#include "LxKonsole/konsole.h"
-#include "app/scan.h"
-#include "app/summary.h"
-#include "common/ustring.h"
-#include "platform/text.h"
+#include "app/kind_letters.h"
+#include "app/run_settings.h"
+#include "app/run_status.h"
 
 namespace {
 
@@ -19,15 +17,11 @@ bool IsAllowed(const TCheckMode& mode, TCharsetKind kind, const TFileFacts& fact
 bool AddAllowedKinds(std::u16string_view letters, TCheckMode& mode) {
   if (letters.empty()) letters = u"8b";
   TCheckMode added = mode;
-  for (char16_t letter : platform::UpperCase(letters)) {
-    switch (letter) {
-      case u'T': added.Allowed.Include(ckText); break;
-      case u'U': added.Allowed.Include(ckUnicode); break;
-      case u'R': added.Allowed.Include(ckRtf); break;
-      case u'8': added.Allowed.Include(ckUtf8); added.AsciiAllowed = true; break;
-      case u'B': added.Allowed.Include(ckUtf8Bom); break;
-      default: return false;
-    }
+  for (char16_t letter : letters) {
+    const std::optional<TCharsetKind> kind = KindOfLetter(letter);
+    if (!kind) return false;
+    added.Allowed.Include(*kind);
+    if (*kind == ckUtf8) added.AsciiAllowed = true;
   }
   mode = added;
   return true;
@@ -45,31 +39,17 @@ std::u16string AllowedNames(const TCheckMode& mode) {
   return names;
 }
 
-bool CheckFile(TCheckMode& mode, TCharsetKind kind, const TFileFacts& facts,
-               const std::u16string& path) {
+bool JudgeFile(TCheckMode& mode, TCharsetKind kind, const TFileFacts& facts) {
   const bool violation = kind != ckError && !IsAllowed(mode, kind, facts);
-  if (kind != ckError && !violation) return false;
   if (violation) ++mode.Violations;
-  std::u16string line = ResultLine(kind, path);
-  if (facts.line) line += FormatText(u" (Zeile %s)", {FromAscii(std::to_string(*facts.line))});
-  mode.Reported.push_back(std::move(line));
   return violation;
 }
 
-void WriteCheckReport(const TCheckMode& mode) {
-  for (const std::u16string& line : mode.Reported) ConsoleWriteLn(line);
-}
-
-std::uint32_t CheckExitStatus(const TCheckMode& mode, std::int32_t errorCount) {
+std::uint32_t ExitStatus() {
+  const TCheckMode& mode = RunSettings.Check;
   if (!mode.On) return 0;
-  std::uint32_t status = mode.Failures;
+  std::uint32_t status = RunStatus.Failed() ? kExitFailure : 0;
   if (mode.Violations > 0) status |= kExitViolations;
-  if (errorCount > 0) status |= kExitErrors;
+  if (RunSettings.ErrorCount > 0) status |= kExitErrors;
   return status;
-}
-
-void WriteCheckResult(const TCheckMode& mode, std::int32_t errorCount) {
-  ConsoleWriteLn(FormatText(u"Verstöße: %s  |  Exitcode: %s",
-                            {GroupThousands(mode.Violations),
-                             FromAscii(std::to_string(CheckExitStatus(mode, errorCount)))}));
 }

@@ -5,6 +5,7 @@
 #include "LxKonsole/konsole.h"
 #include "app/check_mode.h"
 #include "app/run_settings.h"
+#include "app/run_status.h"
 #include "common/exceptions.h"
 #include "common/ustring.h"
 #include "platform/errors.h"
@@ -16,9 +17,6 @@
 namespace {
 
 constexpr const char16_t* kNotWritten = u"Die Datei \"%s\" konnte nicht geschrieben werden!";
-
-platform::OutputFile File;
-bool FileFailed = false;
 
 bool HasLoneSurrogate(const std::u16string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -105,23 +103,6 @@ const char* MarkBytes(ByteOrderMark mark) {
 
 std::string Utf8(const std::u16string& text) { return EncodeLosslessUtf8(text); }
 
-void Emit(const std::string& record) {
-  if (RunSettings.JsonFileName.empty()) {
-    if (platform::WriteStandardOutput(record) != platform::SysError::kNone) {
-      throw EInOutError(u"Die Ausgabe kann nicht geschrieben werden.");
-    }
-    return;
-  }
-  // After the first failure nothing more is written; the end reports it.
-  if (!FileFailed && File.Write(record) != platform::SysError::kNone) FileFailed = true;
-}
-
-void ReportNotWritten() {
-  ConsoleBeep();
-  ConsoleWriteLn(FormatText(kNotWritten, {RunSettings.JsonFileName}));
-  RunSettings.Check.Failures |= kExitFailure;
-}
-
 }  // namespace
 
 std::string JsonPath(const std::u16string& path) {
@@ -146,22 +127,39 @@ std::string JsonFileRecord(const TFileResult& result, std::optional<bool> violat
   return record + "}\n";
 }
 
-bool JsonWanted() { return RunSettings.JsonOn; }
+void TJsonLines::Emit(const std::string& record) {
+  if (fileName_.empty()) {
+    if (platform::WriteStandardOutput(record) != platform::SysError::kNone) {
+      throw EInOutError(u"Die Ausgabe kann nicht geschrieben werden.");
+    }
+    return;
+  }
+  // After the first failure nothing more is written; the end reports it.
+  if (!failed_ && file_.Write(record) != platform::SysError::kNone) failed_ = true;
+}
 
-bool OpenJsonOutput() {
-  FileFailed = false;
-  if (!RunSettings.JsonOn || RunSettings.JsonFileName.empty()) return true;
-  if (File.Create(RunSettings.JsonFileName) == platform::SysError::kNone) return true;
+void TJsonLines::ReportNotWritten() {
+  ConsoleBeep();
+  ConsoleWriteLn(FormatText(kNotWritten, {fileName_}));
+  RunStatus.RecordFailure();
+}
+
+bool TJsonLines::Open() {
+  failed_ = false;
+  if (fileName_.empty()) return true;
+  if (file_.Create(fileName_) == platform::SysError::kNone) return true;
   ReportNotWritten();
   return false;
 }
 
-void WriteJsonFile(const TFileResult& result, bool violation) {
-  Emit(JsonFileRecord(result, RunSettings.Check.On ? std::optional<bool>(violation)
-                                                   : std::nullopt));
+void TJsonLines::Report(const TFileReport& file) {
+  const TFileResult& result = file.result;
+  ++byKind_[result.kind];
+  if (result.facts.text == TTextDetail::kAscii) ++asciiText_;
+  if (file.listed) Emit(JsonFileRecord(result, file.violation));
 }
 
-bool CloseJsonOutput() {
+void TJsonLines::Close() {
   std::string record = "{\"type\":\"summary\"";
   record += ",\"checked\":" + std::to_string(RunSettings.FilesChecked);
   record += ",\"listed\":" + std::to_string(RunSettings.FilesListed);
@@ -169,20 +167,15 @@ bool CloseJsonOutput() {
   record += ",\"counts\":{";
   for (int kind = 0; kind < kCharsetKindCount; ++kind) {
     if (kind > 0) record += ",";
-    record += JsonString(Utf8(KindNames[kind])) + ":" + std::to_string(KindCounts.byKind[kind]);
+    record += JsonString(Utf8(KindNames[kind])) + ":" + std::to_string(byKind_[kind]);
   }
-  record += "},\"ascii\":" + std::to_string(KindCounts.asciiText);
+  record += "},\"ascii\":" + std::to_string(asciiText_);
   record += ",\"passed_over\":" +
             std::to_string(RunSettings.PassedOverDirectories + RunSettings.PassedOverFiles);
   record += std::string(",\"aborted\":") + (RunSettings.Aborted ? "true" : "false");
-  if (RunSettings.Check.On) {
-    record += ",\"exit\":" +
-              std::to_string(CheckExitStatus(RunSettings.Check, RunSettings.ErrorCount));
-  }
+  if (RunSettings.Check.On) record += ",\"exit\":" + std::to_string(ExitStatus());
   Emit(record + "}\n");
-  if (RunSettings.JsonFileName.empty()) return true;
-  if (File.Close() != platform::SysError::kNone) FileFailed = true;
-  if (!FileFailed) return true;
-  ReportNotWritten();
-  return false;
+  if (fileName_.empty()) return;
+  if (file_.Close() != platform::SysError::kNone) failed_ = true;
+  if (failed_) ReportNotWritten();
 }

@@ -8,30 +8,45 @@
 // WTF-8 of its lone surrogates), so that no name is ever changed on the way.
 // Control characters are escaped by JSON's rules, never replaced.
 //
-// Error contract: OpenJsonOutput answers false, with the message written,
-// when the file cannot be created. Standard output that cannot be written
-// raises EInOutError, as the console does; a file that cannot be written is
-// reported at the end (CloseJsonOutput).
+// Error contract: Open answers false, with the message written, when the
+// file cannot be created. Standard output that cannot be written raises
+// EInOutError, as the console does; a file that cannot be written is
+// reported at the end (Close).
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
-#include "app/results.h"
+#include "app/output.h"
+#include "platform/files.h"
 
-// True when the run writes JSON (/J given).
-bool JsonWanted();
+class TJsonLines final : public TOutput {
+ public:
+  // To this file, or to standard output when the name is empty.
+  explicit TJsonLines(std::u16string fileName) : fileName_(std::move(fileName)) {}
 
-// Creates the JSON file (standard output needs nothing); false after the
-// beep and the message that the file cannot be written.
-bool OpenJsonOutput();
+  bool NeedsFacts() const override { return true; }
+  bool NeedsRelativePath() const override { return true; }
+  std::u16string FileName() const override { return fileName_; }
+  bool Open() override;
+  void Report(const TFileReport& file) override;
+  // The summary record, then the end of the output.
+  void Close() override;
 
-// The record of one listed file; `violation` only in check mode.
-void WriteJsonFile(const TFileResult& result, bool violation);
+ private:
+  void Emit(const std::string& record);
+  void ReportNotWritten();
 
-// The summary record, then the end of the output: false after the message,
-// when the file could not be written whole.
-bool CloseJsonOutput();
+  std::u16string fileName_;
+  platform::OutputFile file_;
+  bool failed_ = false;
+  // Files per kind, over every file checked, and the pure-ASCII Text among
+  // them.
+  std::array<std::int32_t, kCharsetKindCount> byKind_{};
+  std::int32_t asciiText_ = 0;
+};
 
 // The JSON forms, exposed for the tests.
 std::string JsonPath(const std::u16string& path);

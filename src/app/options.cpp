@@ -7,6 +7,7 @@
 #include "app/excludes.h"
 #include "app/help.h"
 #include "app/run_settings.h"
+#include "app/run_status.h"
 #include "common/ustring.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -98,7 +99,7 @@ std::u16string StandardStreamOr(const std::u16string& item) {
 
 // A command line that ends the run before any scan fails the check mode.
 bool Refused() {
-  RunSettings.Check.Failures |= kExitFailure;
+  RunStatus.RecordFailure();
   return false;
 }
 

@@ -32,8 +32,7 @@ ReadBufferPtr NewReadBuffer() {
       ::operator new[](kClassifyChunkSize + 3, std::align_val_t(64))));
 }
 
-void Read(TReadJob& job, std::uint8_t* buffer, RangeRunner* ranges) {
-  const bool facts = FactsWanted();
+void Read(TReadJob& job, bool facts, std::uint8_t* buffer, RangeRunner* ranges) {
   TClassifyOptions options;
   options.facts = facts ? &job.result.facts : nullptr;
   options.countLines = facts;
@@ -73,6 +72,8 @@ int DefaultReaderCount() {
 // has nothing to do and sleeps, and the ranges of large files.
 struct TReaders::State {
   int count = 1;
+  bool facts = false;
+  std::function<void(const TFileResult&)> report;
   std::unique_ptr<Slot[]> ring;
   std::size_t size = 0;
   // Counters of files, never wrapped: the slot of file n is ring[n % size].
@@ -162,7 +163,7 @@ struct TReaders::State {
         if (!taken.compare_exchange_weak(n, n + 1)) continue;
         Slot& slot = At(n);
         try {
-          Read(slot.job, buffer.get(), &helpers);
+          Read(slot.job, facts, buffer.get(), &helpers);
         } catch (...) {
           slot.failure = std::current_exception();
         }
@@ -211,7 +212,7 @@ struct TReaders::State {
       if (taken.compare_exchange_weak(n, n + 1)) {
         Slot& slot = At(n);
         try {
-          Read(slot.job, nullptr, scanHelpers.get());
+          Read(slot.job, facts, nullptr, scanHelpers.get());
         } catch (...) {
           slot.failure = std::current_exception();
         }
@@ -244,13 +245,15 @@ struct TReaders::State {
     slot.done.store(false);
     ++head;
     if (failure) std::rethrow_exception(failure);
-    ReportFile(result);
+    report(result);
     return true;
   }
 };
 
-TReaders::TReaders(int count) : state_(std::make_unique<State>()) {
-  state_->count = std::max(count, 1);
+TReaders::TReaders(TReadSettings settings) : state_(std::make_unique<State>()) {
+  state_->count = std::max(settings.count, 1);
+  state_->facts = settings.facts;
+  state_->report = std::move(settings.report);
   if (state_->count == 1) return;
   state_->size = kSlotsPerReader * static_cast<std::size_t>(state_->count);
   state_->ring = std::make_unique<Slot[]>(state_->size);
@@ -269,8 +272,8 @@ TReaders::~TReaders() {
 void TReaders::Submit(TReadJob job) {
   State& s = *state_;
   if (s.count == 1) {
-    Read(job, nullptr, nullptr);
-    ReportFile(job.result);
+    Read(job, s.facts, nullptr, nullptr);
+    s.report(job.result);
     return;
   }
   while (s.tail.load() - s.head == s.size) s.ReportOldest(true);

@@ -7,8 +7,8 @@
 // The scan hands each file over (Submit); a bounded ring of slots holds the
 // files handed over and not yet reported, so the walk never runs far ahead
 // of the reading and memory does not grow with the tree. The oldest file is
-// reported (ReportFile, on the scan's thread) as soon as it is read, and
-// Finish reports the rest. With one reader nothing runs beside the scan:
+// handed back (to the report function given, on the scan's thread) as soon
+// as it is read, and Finish hands back the rest. With one reader nothing runs beside the scan:
 // each file is read and reported as it is handed over.
 //
 // Error contract: a failure while a file is read is its result (Fehler); an
@@ -16,6 +16,7 @@
 // the scan's thread when that file's turn comes.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,16 +37,27 @@ struct TReadJob {
 // hardware threads, at most 16.
 int DefaultReaderCount();
 
+// What the readers do with each file, fixed when they are made: no reader
+// thread looks at the run's settings.
+struct TReadSettings {
+  // Readers beside the scan's own thread; 1 reads each file as it comes.
+  int count = 1;
+  // Gather the facts of each file (file_facts.h), and its lines.
+  bool facts = false;
+  // Takes each file read, in the order handed over, on the scan's thread.
+  std::function<void(const TFileResult&)> report;
+};
+
 class TReaders {
  public:
-  explicit TReaders(int count);
+  explicit TReaders(TReadSettings settings);
   ~TReaders();
   TReaders(const TReaders&) = delete;
   TReaders& operator=(const TReaders&) = delete;
 
-  // Hands a file over; reports earlier ones as their turn comes.
+  // Hands a file over; hands earlier ones back as their turn comes.
   void Submit(TReadJob job);
-  // Reports every file handed over, in order.
+  // Hands back every file handed over, in order.
   void Finish();
 
   struct State;

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "detect/charset_kind.h"
+
 class TResultLines {
  public:
   // Lines in this code page; a UTF-8 log begins with the byte-order mark.
@@ -35,3 +37,9 @@ class TResultLines {
   std::vector<std::string> blocks_;
   std::size_t count_ = 0;
 };
+
+// The result line for a file: display name, ": " and the path in quotes,
+// with every control character of the path (below U+0020) shown as "?"; on
+// POSIX also DEL, C1, the line and paragraph separators and the
+// bidirectional embeddings, overrides and isolates.
+std::u16string ResultLine(TCharsetKind kind, const std::u16string& path);

@@ -1,22 +1,25 @@
 #include "app/results.h"
 
-#include "app/json_output.h"
+#include "app/check_mode.h"
+#include "app/output.h"
+#include "app/result_lines.h"
 #include "app/run_settings.h"
-#include "app/scan.h"
 
-TKindCounts KindCounts;
+bool FactsWanted() { return RunSettings.Outputs && RunSettings.Outputs->NeedsFacts(); }
 
-bool FactsWanted() { return RunSettings.Check.On || JsonWanted(); }
+bool RelativePathsWanted() {
+  return RunSettings.Outputs && RunSettings.Outputs->NeedsRelativePaths();
+}
 
 void ReportFile(const TFileResult& result) {
   ++RunSettings.FilesChecked;
-  ++KindCounts.byKind[result.kind];
-  if (result.facts.text == TTextDetail::kAscii) ++KindCounts.asciiText;
-  const bool violation =
-      RunSettings.Check.On && CheckFile(RunSettings.Check, result.kind, result.facts, result.path);
-  if (!RunSettings.FormatFilter.Contains(result.kind)) return;
-  ++RunSettings.FilesListed;
-  RunSettings.ResultLines->push_back(ResultLine(result.kind, result.path));
-  if (result.kind == ckError) ++RunSettings.ErrorCount;
-  if (JsonWanted()) WriteJsonFile(result, violation);
+  std::optional<bool> violation;
+  if (RunSettings.Check.On) violation = JudgeFile(RunSettings.Check, result.kind, result.facts);
+  const bool listed = RunSettings.FormatFilter.Contains(result.kind);
+  if (listed) {
+    ++RunSettings.FilesListed;
+    RunSettings.ResultLines->push_back(ResultLine(result.kind, result.path));
+    if (result.kind == ckError) ++RunSettings.ErrorCount;
+  }
+  if (RunSettings.Outputs) RunSettings.Outputs->Report(TFileReport{result, listed, violation});
 }

@@ -1,11 +1,9 @@
-// What the run makes of each file the scan checks: counted, listed in the
-// result log when /F selects its kind, judged in check mode (/P), written as
-// a JSON record (/J). The scan hands the files over in scan order, one at a
-// time, and nothing here reads a file.
+// The one reporter of a run: every file the scan checks comes here, in scan
+// order, one at a time. It is counted, listed in the result log when /F
+// selects its kind, judged in check mode (/P), and handed to each output of
+// the run (output.h). Nothing here reads a file.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 
 #include "detect/charset_kind.h"
@@ -15,22 +13,18 @@ struct TFileResult {
   // The full path, as the result line shows it.
   std::u16string path;
   // Relative to the start directory, or the list entry as written; "/"
-  // between names.
+  // between names. Only where an output asks for it.
   std::u16string relative;
   TCharsetKind kind = ckError;
   TFileFacts facts;
 };
 
-// True when a switch needs the facts of each file (/P, /J), and its lines.
+// True when an output of the run needs the facts of each file, and their
+// lines.
 bool FactsWanted();
 
-// Counts the file and reports it as the switches of the run ask.
-void ReportFile(const TFileResult& result);
+// True when an output of the run needs each file's relative path.
+bool RelativePathsWanted();
 
-// Files per kind, over every file checked; and the Text files among them
-// that are pure ASCII (known only where the facts were gathered).
-struct TKindCounts {
-  std::array<std::int32_t, kCharsetKindCount> byKind{};
-  std::int32_t asciiText = 0;
-};
-extern TKindCounts KindCounts;
+// Counts the file, lists it, judges it and hands it to the outputs.
+void ReportFile(const TFileResult& result);

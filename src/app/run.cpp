@@ -5,10 +5,11 @@
 
 #include "LxKonsole/konsole.h"
 #include "app/file_list.h"
-#include "app/json_output.h"
+#include "app/check_mode.h"
 #include "app/options.h"
-#include "app/results.h"
+#include "app/output.h"
 #include "app/run_settings.h"
+#include "app/run_status.h"
 #include "app/scan.h"
 #include "app/summary.h"
 #include "common/exceptions.h"
@@ -21,6 +22,7 @@
 #include "zscheck_version.h"
 
 TRunSettings RunSettings;
+TRunStatus RunStatus;
 std::uint32_t SavedErrorMode = 0;
 
 namespace {
@@ -59,7 +61,8 @@ void InitRun() {
   RunSettings.JsonOn = false;
   RunSettings.JsonFileName.clear();
   RunSettings.Readers = 0;
-  KindCounts = TKindCounts{};
+  RunSettings.Outputs.reset();
+  RunStatus = TRunStatus{};
 
   ConsoleWriteLn(u"");
   WriteBanner(kYears, kVersion);
@@ -83,7 +86,7 @@ bool ReadList(std::vector<std::u16string>& entries) {
   ConsoleBeep();
   ConsoleWriteLn(FormatText(u"Die Liste \"%s\" konnte nicht gelesen werden!",
                             {fromInput ? u"Standardeingabe" : RunSettings.ListFileName}));
-  RunSettings.Check.Failures |= kExitFailure;
+  RunStatus.RecordFailure();
   return false;
 }
 
@@ -92,14 +95,19 @@ bool ReadList(std::vector<std::u16string>& entries) {
 void RunCheck() {
   std::vector<std::u16string> entries;
   if (RunSettings.ListOn && !ReadList(entries)) return;
-  if (!OpenJsonOutput()) return;
+  // The outputs and the list go with the run, also when a failure unwinds
+  // through here.
+  struct RunGuard {
+    ~RunGuard() {
+      RunSettings.ResultLines.reset();
+      RunSettings.Outputs.reset();
+    }
+  } guard;
+  RunSettings.Outputs = MakeOutputs();
+  if (!RunSettings.Outputs->Open()) return;
   ShowSettings();
   ConsoleWrite(u"Prüfe Dateien...");
   RunSettings.ResultLines = std::make_unique<TResultLines>(platform::AnsiCodePage());
-  // The list goes with the run, also when a failure unwinds through here.
-  struct ResultLinesGuard {
-    ~ResultLinesGuard() { RunSettings.ResultLines.reset(); }
-  } guard;
 
   if (RunSettings.ListOn) {
     ScanList(entries);
@@ -129,20 +137,20 @@ int ProgramMain(int argc, char** argv) {
       throw EOutOfMemory(u"Zu wenig Arbeitsspeicher");
     }
   } catch (const Exception& e) {
-    RunSettings.Check.Failures |= kExitFailure;
+    RunStatus.RecordFailure();
     try {
       ReportFailure(e.ClassName(), e.Message());
     } catch (...) {
       // The console itself failed; there is nobody left to tell.
     }
   } catch (const std::exception& e) {
-    RunSettings.Check.Failures |= kExitFailure;
+    RunStatus.RecordFailure();
     try {
       ReportFailure("Exception", DecodeLosslessUtf8(e.what()));
     } catch (...) {
     }
   }
   // 0 in every case, unless the check mode (/P) tells a script the outcome.
-  ExitCode = static_cast<int>(CheckExitStatus(RunSettings.Check, RunSettings.ErrorCount));
+  ExitCode = static_cast<int>(ExitStatus());
   return ExitCode;
 }

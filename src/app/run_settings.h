@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/check_mode.h"
+#include "app/output.h"
 #include "app/result_lines.h"
 #include "detect/charset_kind.h"
 
@@ -53,6 +54,9 @@ struct TRunSettings {
   // Files read at once (/T); 0 for as many as the processor has hardware
   // threads.
   int Readers = 0;
+  // The outputs the switches ask for (output.h); exist only while RunCheck
+  // runs.
+  std::unique_ptr<TOutputs> Outputs;
 };
 
 extern TRunSettings RunSettings;

@@ -5,7 +5,7 @@
 
 #include "LxKonsole/konsole.h"
 #include "app/excludes.h"
-#include "app/json_output.h"
+#include "app/output.h"
 #include "app/readers.h"
 #include "app/results.h"
 #include "app/run_settings.h"
@@ -31,80 +31,54 @@ std::vector<std::u16string> SplitMasks(const std::u16string& inputMasks) {
 
 namespace {
 
-// Control characters a POSIX name can hold: C0 (the only ones Windows names
-// can hold too), DEL and C1, which holds a one-byte CSI (U+009B), also as a
-// raw byte of a name that is no UTF-8 (U+DC80 to U+DC9F give back the bytes
-// 0x80 to 0x9F, which an 8-bit codeset reads as C1). Then the line and
-// paragraph separators, where editors opened through xdg-open break a line,
-// and the bidirectional embeddings, overrides and isolates, which make a
-// shown line read otherwise than its bytes. Windows shows names with these
-// as they are everywhere, so there the line does too.
-bool IsControlInName(char16_t c) {
-  if (c < 0x20) return true;
-  if (!platform::NamesMaySteerTerminals()) return false;
-  return (c >= 0x7F && c <= 0x9F) || (c >= 0xDC80 && c <= 0xDC9F) ||
-         c == 0x2028 || c == 0x2029 ||   // line and paragraph separator
-         (c >= 0x202A && c <= 0x202E) ||  // LRE, RLE, PDF, LRO, RLO
-         (c >= 0x2066 && c <= 0x2069);    // LRI, RLI, FSI, PDI
-}
-
-}  // namespace
-
-std::u16string ResultLine(TCharsetKind kind, const std::u16string& path) {
-  // "Kind: " and the path in quotes. One file, one line: a control character
-  // in a name (possible on POSIX) would split the line, forge another, or
-  // steer the terminal.
-  std::u16string line = KindNames[kind];
-  const std::size_t start = line.size() + 3;
-  line.reserve(start + path.size() + 1);
-  line.append(u": \"").append(path).push_back(u'"');
-  for (std::size_t i = start; i + 1 < line.size(); ++i) {
-    const char16_t c = line[i];
-    if (c >= 0x20 && c < 0x7F) continue;  // printable ASCII, most of every name
-    if (IsControlInName(c)) line[i] = u'?';
-  }
-  return line;
-}
-
-namespace {
-
 // How names compare when the result log is recognised: without regard to
 // case where the file system does so (Windows), exactly where it does not.
 std::u16string Comparable(const std::u16string& text) {
   return platform::NamesIgnoreCase() ? platform::UpperCase(text) : text;
 }
 
-// An output file of the run (the result log, the JSON file): its full path
-// and file name in comparable form, formed once per name. The name alone
+// A file the run writes (the result log, an output's file): its full path
+// and file name in comparable form, formed once per scan. The name alone
 // rules out nearly every entry cheaply: an entry's full path is its
 // directory's (already full) path and its name.
 struct OutputKey {
-  std::u16string name;
   std::u16string fullPath;
   std::u16string fileName;
 };
 
-bool IsOutput(const std::u16string& outputName, OutputKey& key, const std::u16string& dir,
-              const std::u16string& name) {
-  if (outputName.empty()) return false;
-  if (key.fullPath.empty() || key.name != outputName) {
-    key.name = outputName;
-    key.fullPath = Comparable(platform::FullPath(outputName).path);
-    key.fileName = platform::FileNamePart(key.fullPath);
+OutputKey KeyOf(const std::u16string& outputName) {
+  OutputKey key;
+  key.fullPath = Comparable(platform::FullPath(outputName).path);
+  key.fileName = platform::FileNamePart(key.fullPath);
+  return key;
+}
+
+// The files the run writes, set when a scan starts.
+std::vector<OutputKey> OwnOutputs;
+
+void KnowOwnOutputs() {
+  OwnOutputs.clear();
+  if (!RunSettings.LogFileName.empty()) OwnOutputs.push_back(KeyOf(RunSettings.LogFileName));
+  if (RunSettings.Outputs) {
+    for (const std::u16string& name : RunSettings.Outputs->FileNames()) {
+      OwnOutputs.push_back(KeyOf(name));
+    }
   }
-  if (name.size() != key.fileName.size() || Comparable(name) != key.fileName) return false;
-  return Comparable(platform::FullPath(dir + name).path) == key.fullPath;
 }
 
 // The run's own output files are never examined.
 bool IsOwnOutput(const std::u16string& dir, const std::u16string& name) {
-  static OutputKey log, json;
-  return IsOutput(RunSettings.LogFileName, log, dir, name) ||
-         IsOutput(RunSettings.JsonFileName, json, dir, name);
+  for (const OutputKey& key : OwnOutputs) {
+    if (name.size() != key.fileName.size() || Comparable(name) != key.fileName) continue;
+    if (Comparable(platform::FullPath(dir + name).path) == key.fullPath) return true;
+  }
+  return false;
 }
 
 // The start directory of the walk, which relative paths are reckoned from.
 std::u16string StartPath;
+// An output wants the relative paths.
+bool WantRelativePaths = false;
 
 // A path below the start directory as the JSON output gives it: relative to
 // the start, "/" between names.
@@ -131,14 +105,21 @@ void CheckAndReport(TFileResult result, std::shared_ptr<const platform::Director
 // reported when the scan ends, also when Esc ended it early.
 class ScanReaders {
  public:
-  ScanReaders()
-      : readers_(RunSettings.Readers > 0 ? RunSettings.Readers : DefaultReaderCount()) {
-    Readers = &readers_;
-  }
+  ScanReaders() : readers_(Settings()) { Readers = &readers_; }
   ~ScanReaders() { Readers = nullptr; }
   void Finish() { readers_.Finish(); }
 
  private:
+  static TReadSettings Settings() {
+    KnowOwnOutputs();
+    WantRelativePaths = RelativePathsWanted();
+    TReadSettings settings;
+    settings.count = RunSettings.Readers > 0 ? RunSettings.Readers : DefaultReaderCount();
+    settings.facts = FactsWanted();
+    settings.report = ReportFile;
+    return settings;
+  }
+
   TReaders readers_;
 };
 
@@ -172,7 +153,7 @@ void ExamineFile(const std::shared_ptr<platform::Directory>& dir, const std::u16
   if (PassedOver(entry.name, RunSettings.PassedOverFiles)) return;
   TFileResult result;
   result.path = folderPath + entry.name;
-  if (JsonWanted()) result.relative = RelativePath(result.path, StartPath.size());
+  if (WantRelativePaths) result.relative = RelativePath(result.path, StartPath.size());
   // Links and anything unusual take the full way.
   if (IsPlainFile(entry)) {
     CheckAndReport(std::move(result), dir, folder + entry.name);
@@ -315,7 +296,7 @@ void ExamineListEntry(const std::u16string& entry, const std::vector<std::u16str
     ++RunSettings.PassedOverDirectories;
     return;
   }
-  if (JsonWanted()) result.relative = RelativePath(entry, 0);
+  if (WantRelativePaths) result.relative = RelativePath(entry, 0);
   CheckAndReport(std::move(result), nullptr, std::u16string());
 }
 

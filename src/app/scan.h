@@ -44,9 +44,3 @@ void ScanList(const std::vector<std::u16string>& entries);
 // The masks of an InputMasks text: maximal runs of characters other than
 // "|", trimmed; empty ones dropped.
 std::vector<std::u16string> SplitMasks(const std::u16string& inputMasks);
-
-// The result line for a file: display name, ": " and the path in quotes,
-// with every control character of the path (below U+0020) shown as "?"; on
-// POSIX also DEL, C1, the line and paragraph separators and the
-// bidirectional embeddings, overrides and isolates.
-std::u16string ResultLine(TCharsetKind kind, const std::u16string& path);

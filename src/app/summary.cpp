@@ -1,11 +1,11 @@
 #include "app/summary.h"
 
 #include "LxKonsole/konsole.h"
-#include "app/json_output.h"
+#include "app/output.h"
 #include "app/run_settings.h"
+#include "app/run_status.h"
 #include "common/exceptions.h"
 #include "common/ustring.h"
-#include "detect/file_read.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -43,17 +43,6 @@ void AskToOpenResultLog() {
 
 }  // namespace
 
-std::u16string GroupThousands(std::int32_t count) {
-  std::u16string s = FromAscii(std::to_string(count));
-  const std::size_t dots = (s.size() - 1) / 3;
-  for (std::size_t i = 1; i <= dots; ++i) {
-    // The i-th dot from the right has 3i digits and the i - 1 dots already
-    // put in after it: 4i - 1 code units from the end.
-    s.insert(s.size() - 4 * i + 1, 1, u'.');
-  }
-  return s;
-}
-
 std::string EncodeResultLog(const std::vector<std::u16string>& lines, std::uint32_t codePage) {
   TResultLines encoded(codePage);
   for (const std::u16string& line : lines) encoded.push_back(line);
@@ -76,7 +65,7 @@ void ReportSummary() {
   if (passingOver) RunSettings.ResultLines->push_back(passedOver);
 
   ConsoleWriteLn(u"");
-  if (RunSettings.Check.On) WriteCheckReport(RunSettings.Check);
+  if (RunSettings.Outputs) RunSettings.Outputs->BeforeSummary();
   if (RunSettings.Aborted) ConsoleWriteLn(kAbortLine);
   if (RunSettings.FilesChecked == 0) {
     ConsoleBeep();
@@ -86,8 +75,7 @@ void ReportSummary() {
   }
   if (passingOver) ConsoleWriteLn(passedOver);
   SaveResultLog();
-  if (JsonWanted()) CloseJsonOutput();
-  if (RunSettings.Check.On) WriteCheckResult(RunSettings.Check, RunSettings.ErrorCount);
+  if (RunSettings.Outputs) RunSettings.Outputs->Close();
 }
 
 void SaveResultLog() {
@@ -103,6 +91,6 @@ void SaveResultLog() {
     // Saving, asking and opening share one outcome for every failure.
     ConsoleBeep();
     ConsoleWriteLn(FormatText(kNotSaved, {RunSettings.LogFileName}));
-    RunSettings.Check.Failures |= kExitFailure;
+    RunStatus.RecordFailure();
   }
 }

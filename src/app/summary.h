@@ -18,10 +18,6 @@ void ReportSummary();
 // nothing when no file was listed.
 void SaveResultLog();
 
-// The decimal digits of a non-negative count with a "." between groups of
-// three, counted from the right: 1234567 gives 1.234.567.
-std::u16string GroupThousands(std::int32_t count);
-
 // The bytes of the result log: every line ended by CR LF, in the given code
 // page, led by EF BB BF when that code page is UTF-8.
 std::string EncodeResultLog(const std::vector<std::u16string>& lines, std::uint32_t codePage);

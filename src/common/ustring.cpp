@@ -34,3 +34,14 @@ std::u16string FormatText(std::u16string_view format,
 std::u16string FromAscii(std::string_view text) {
   return std::u16string(text.begin(), text.end());
 }
+
+std::u16string GroupThousands(std::int32_t count) {
+  std::u16string s = FromAscii(std::to_string(count));
+  const std::size_t dots = (s.size() - 1) / 3;
+  for (std::size_t i = 1; i <= dots; ++i) {
+    // The i-th dot from the right has 3i digits and the i - 1 dots already
+    // put in after it: 4i - 1 code units from the end.
+    s.insert(s.size() - 4 * i + 1, 1, u'.');
+  }
+  return s;
+}

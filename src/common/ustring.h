@@ -1,6 +1,7 @@
 // Small helpers on UTF-16 text used across modules.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ std::u16string FormatText(std::u16string_view format,
 
 // Widens plain ASCII text (for numbers and other generated ASCII).
 std::u16string FromAscii(std::string_view text);
+
+// The decimal digits of a non-negative count with a "." between groups of
+// three, counted from the right: 1234567 gives 1.234.567.
+std::u16string GroupThousands(std::int32_t count);
 
 inline bool StartsWith(std::u16string_view text, std::u16string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;

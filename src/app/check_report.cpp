@@ -1,0 +1,27 @@
+#include "app/check_report.h"
+
+#include "LxKonsole/konsole.h"
+#include "app/check_mode.h"
+#include "app/result_lines.h"
+#include "app/run_settings.h"
+#include "common/ustring.h"
+
+void TCheckReport::Report(const TFileReport& file) {
+  const TFileResult& result = file.result;
+  if (result.kind != ckError && !file.violation.value_or(false)) return;
+  std::u16string line = ResultLine(result.kind, result.path);
+  if (result.facts.line) {
+    line += FormatText(u" (Zeile %s)", {FromAscii(std::to_string(*result.facts.line))});
+  }
+  reported_.push_back(std::move(line));
+}
+
+void TCheckReport::BeforeSummary() {
+  for (const std::u16string& line : reported_) ConsoleWriteLn(line);
+}
+
+void TCheckReport::Close() {
+  ConsoleWriteLn(FormatText(u"Verstöße: %s  |  Exitcode: %s",
+                            {GroupThousands(RunSettings.Check.Violations),
+                             FromAscii(std::to_string(ExitStatus()))}));
+}

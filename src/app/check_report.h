@@ -1,0 +1,24 @@
+// The report of the check mode (/P): after the summary's empty line the
+// files that break the rules and those that cannot be read, each by its
+// result line (8-bit Text with the line of its first byte that is not
+// UTF-8), in scan order; at the very end the line of the violations and the
+// exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/output.h"
+
+class TCheckReport final : public TOutput {
+ public:
+  // The line of an 8-bit Text file needs the facts.
+  bool NeedsFacts() const override { return true; }
+  void Report(const TFileReport& file) override;
+  void BeforeSummary() override;
+  // "Verstöße: 3  |  Exitcode: 1".
+  void Close() override;
+
+ private:
+  std::vector<std::u16string> reported_;
+};

@@ -1,0 +1,77 @@
+// The outputs a run adds to the result log: the check mode's report, JSON
+// Lines, and whatever a switch adds next. The scan hands every file it
+// checks to the one reporter (results.h), which hands it on to each output;
+// the summary calls each output at its two places. The scan knows no output
+// by name: it asks them together which facts they need and which files they
+// write, so that it reads no more than they need and never checks their
+// files.
+//
+// Adding an output is one class behind this interface, in a file of its
+// own, and one line in MakeOutputs (outputs.cpp).
+//
+// Error contract: an output reports its own failures (a message, and the
+// failure in RunStatus) and raises only where the console would (standard
+// output that cannot be written).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/results.h"
+
+// One file as the outputs see it.
+struct TFileReport {
+  const TFileResult& result;
+  // The kind is one the run lists (/F), so that the file has a line in the
+  // result log.
+  bool listed;
+  // The check mode's verdict (/P); none without it.
+  std::optional<bool> violation;
+};
+
+class TOutput {
+ public:
+  virtual ~TOutput() = default;
+
+  // What it needs of every file beyond its kind and full path.
+  virtual bool NeedsFacts() const { return false; }
+  virtual bool NeedsRelativePath() const { return false; }
+  // The file it writes, for the scan to pass over; empty for none (standard
+  // output).
+  virtual std::u16string FileName() const { return std::u16string(); }
+
+  // Before the settings are shown: makes its file. False after its message
+  // and the failure recorded: the run then ends before the scan.
+  virtual bool Open() { return true; }
+  // Every file checked, in scan order.
+  virtual void Report(const TFileReport& file) = 0;
+  // After the summary's empty line, before the summary itself.
+  virtual void BeforeSummary() {}
+  // The end of the run, once the result log is saved.
+  virtual void Close() {}
+};
+
+// The outputs of one run, in the order they are called.
+class TOutputs {
+ public:
+  void Add(std::unique_ptr<TOutput> output) { outputs_.push_back(std::move(output)); }
+
+  bool NeedsFacts() const;
+  bool NeedsRelativePaths() const;
+  // The files they write.
+  std::vector<std::u16string> FileNames() const;
+
+  // Opens each in turn; false at the first that fails.
+  bool Open();
+  void Report(const TFileReport& file);
+  void BeforeSummary();
+  void Close();
+
+ private:
+  std::vector<std::unique_ptr<TOutput>> outputs_;
+};
+
+// The outputs the switches of the run ask for.
+std::unique_ptr<TOutputs> MakeOutputs();
