@@ -12,77 +12,99 @@ namespace {
 
 const std::u16string kPrompt = u"Taste drücken zum Fortsetzen...\r\n";
 
-// The help's nineteen lines, grouped as the fifteen texts that page together,
-// then the block of the switches added since: fourteen lines in ten texts.
-std::vector<std::u16string> HelpTexts() {
+// The whole help as a redirected run writes it, with "{p}" for the program's
+// name and "{log}" for the default log's: the nineteen lines, then the block
+// of the switches added since. One golden text, so that a change of the help
+// is one change here.
+constexpr char16_t kGolden[] =
+    u"Dieses Programm prüft, in welchem Zeichensatz Dateien gespeichert sind.\n"
+    u"Mögliche Formate sind: Text, Unicode, RTF und UTF8.\n"
+    u"\n"
+    u"Syntax: {p} [Indatei ...] [/E:Logdatei] [/F:Format] [/V] [/?|/H]\n"
+    u"\n"
+    u"Indatei     =  Es können beliebig viele Dateien oder Wildcards (*?) angegeben\n"
+    u"               werden. Wird nichts angegeben, wird \"*.txt\" angenommen.\n"
+    u"/E          =  Datei, in welche die Ergebnisse gespeichert werden sollen.\n"
+    u"               Wird keine angegeben, wird {log} im Programmordner\n"
+    u"               angelegt.\n"
+    u"/F          =  Es können bestimmte Formate gesucht werden:\n"
+    u"               t=Text, u=Unicode, 8=UTF-8, b=UTF-8-BOM, r=RTF (Standard=Alle gesetzt).\n"
+    u"/V          =  Es werden auch Unterverzeichnisse durchsucht.\n"
+    u"/? oder /H  =  Zeigt diese Hilfe.\n"
+    u"\n"
+    u"Beispiel1: {p} *.txt\n"
+    u"Beispiel2: {p} *.txt *.rtf /E:test.log /V\n"
+    u"Beispiel3: {p} *.htm *.rtf /F:8bu\n"
+    u"\n"
+    u"Zusätzliche Parameter:\n"
+    u"/P          =  Prüfmodus für Skripte: keine Frage, Logdatei nur mit /E.\n"
+    u"               Exitcode (addiert): 1=Verstöße, 2=Fehler, 4=Aufruf oder Ausgabe.\n"
+    u"               Erlaubte Formate wie bei /F (Standard=8b; 8 erlaubt auch ASCII).\n"
+    u"/I          =  Übergeht Dateien und Verzeichnisse mit diesem Namen (mehrfach).\n"
+    u"/L          =  Prüft die Dateien aus einer Liste (Zeilen oder NUL-getrennt)\n"
+    u"               statt der Verzeichnisse; ohne Datei von der Standardeingabe.\n"
+    u"/J          =  Schreibt die Ergebnisse als JSON Lines (UTF-8) in eine Datei,\n"
+    u"               ohne Datei auf die Standardausgabe.\n"
+    u"/T          =  Anzahl der gleichzeitig gelesenen Dateien (Standard: Prozessorkerne).\n"
+    u"\n"
+    u"Beispiel4: {p} *.txt /V /I:.git /I:node_modules /P:8\n"
+    u"Beispiel5: git ls-files -z | {p} /L /P:8\n"
+    u"\n";
+
+// The golden text for this program, lines ended by CR LF.
+std::u16string Golden() {
   const std::u16string p = platform::FileNamePart(platform::ProgramPath());
   const std::u16string log = platform::ReplaceExtension(p, u".log");
-  return {
-      u"Dieses Programm prüft, in welchem Zeichensatz Dateien gespeichert sind.\r\n",
-      u"Mögliche Formate sind: Text, Unicode, RTF und UTF8.\r\n",
-      u"\r\n",
-      u"Syntax: " + p + u" [Indatei ...] [/E:Logdatei] [/F:Format] [/V] [/?|/H]\r\n",
-      u"\r\n",
-      u"Indatei     =  Es können beliebig viele Dateien oder Wildcards (*?) angegeben\r\n"
-      u"               werden. Wird nichts angegeben, wird \"*.txt\" angenommen.\r\n",
-      u"/E          =  Datei, in welche die Ergebnisse gespeichert werden sollen.\r\n"
-      u"               Wird keine angegeben, wird " + log + u" im Programmordner\r\n"
-      u"               angelegt.\r\n",
-      u"/F          =  Es können bestimmte Formate gesucht werden:\r\n"
-      u"               t=Text, u=Unicode, 8=UTF-8, b=UTF-8-BOM, r=RTF (Standard=Alle gesetzt).\r\n",
-      u"/V          =  Es werden auch Unterverzeichnisse durchsucht.\r\n",
-      u"/? oder /H  =  Zeigt diese Hilfe.\r\n",
-      u"\r\n",
-      u"Beispiel1: " + p + u" *.txt\r\n",
-      u"Beispiel2: " + p + u" *.txt *.rtf /E:test.log /V\r\n",
-      u"Beispiel3: " + p + u" *.htm *.rtf /F:8bu\r\n",
-      u"\r\n",
-      u"Zusätzliche Parameter:\r\n",
-      u"/P          =  Prüfmodus für Skripte: keine Frage, Logdatei nur mit /E.\r\n"
-      u"               Exitcode (addiert): 1=Verstöße, 2=Fehler, 4=Aufruf oder Ausgabe.\r\n"
-      u"               Erlaubte Formate wie bei /F (Standard=8b; 8 erlaubt auch ASCII).\r\n",
-      u"/I          =  Übergeht Dateien und Verzeichnisse mit diesem Namen (mehrfach).\r\n",
-      u"/L          =  Prüft die Dateien aus einer Liste (Zeilen oder NUL-getrennt)\r\n"
-      u"               statt der Verzeichnisse; ohne Datei von der Standardeingabe.\r\n",
-      u"/J          =  Schreibt die Ergebnisse als JSON Lines (UTF-8) in eine Datei,\r\n"
-      u"               ohne Datei auf die Standardausgabe.\r\n",
-      u"/T          =  Anzahl der gleichzeitig gelesenen Dateien (Standard: Prozessorkerne).\r\n",
-      u"\r\n",
-      u"Beispiel4: " + p + u" *.txt /V /I:.git /I:node_modules /P:8\r\n",
-      u"Beispiel5: git ls-files -z | " + p + u" /L /P:8\r\n",
-      u"\r\n",
-  };
+  std::u16string text;
+  for (std::u16string_view rest = kGolden; !rest.empty();) {
+    if (rest.substr(0, 3) == u"{p}") {
+      text += p;
+      rest.remove_prefix(3);
+    } else if (rest.substr(0, 5) == u"{log}") {
+      text += log;
+      rest.remove_prefix(5);
+    } else {
+      if (rest.front() == u'\n') text += u'\r';
+      text += rest.front();
+      rest.remove_prefix(1);
+    }
+  }
+  return text;
 }
 
-// The help with the prompt before each of the given texts (1-based).
-std::u16string HelpWithPrompts(const std::vector<int>& pausedBefore) {
-  std::u16string out;
-  int number = 0;
-  for (const std::u16string& text : HelpTexts()) {
-    ++number;
-    for (int before : pausedBefore) {
-      if (before == number) out += kPrompt;
+// The output cut at the prompts: the pages as the window shows them.
+std::vector<std::u16string> Pages(const std::u16string& output) {
+  std::vector<std::u16string> pages(1);
+  for (std::size_t at = 0; at < output.size();) {
+    if (output.compare(at, kPrompt.size(), kPrompt) == 0) {
+      pages.emplace_back();
+      at += kPrompt.size();
+    } else {
+      pages.back() += output[at++];
     }
-    out += text;
   }
-  return out;
+  return pages;
+}
+
+std::int32_t Lines(const std::u16string& text) {
+  std::int32_t count = 0;
+  for (std::size_t at = text.find(u"\r\n"); at != std::u16string::npos;
+       at = text.find(u"\r\n", at + 2)) {
+    ++count;
+  }
+  return count;
 }
 
 }  // namespace
 
 TEST(ShowHelp, WholeTextToTheByte) {
-  FakeConsole fake;  // redirected: no window
+  FakeConsole fake;  // redirected: no window, so no pause either
+  fake.Type(u"k");
   FakeConsoleScope scope(fake);
   ShowHelp(false);
-  EXPECT_EQ(U8(fake.output), U8(HelpWithPrompts({})));
+  EXPECT_EQ(U8(fake.output), U8(Golden()));
   EXPECT_EQ(fake.beeps, 0);
-  // Nineteen lines, then fourteen of the block.
-  std::size_t lines = 0;
-  for (std::size_t at = fake.output.find(u"\r\n"); at != std::u16string::npos;
-       at = fake.output.find(u"\r\n", at + 2)) {
-    ++lines;
-  }
-  EXPECT_EQ(lines, 33u);
+  EXPECT_EQ(fake.input.size(), 1u);
 }
 
 TEST(ShowHelp, ProgramNameAndLogNameFollowTheProgram) {
@@ -97,42 +119,40 @@ TEST(ShowHelp, ProgramNameAndLogNameFollowTheProgram) {
 
 TEST(ShowHelp, BeepsOnceBeforeTheFirstLine) {
   FakeConsole fake;
-  fake.SetWindow(80, 25);
   fake.Type(u"xx");
   FakeConsoleScope scope(fake);
   ShowHelp(true);
   EXPECT_EQ(fake.beeps, 1);
-  EXPECT_EQ(U8(fake.output), U8(u"<BEEP>" + HelpWithPrompts({15})));
+  EXPECT_EQ(U8(fake.output), U8(u"<BEEP>" + Golden()));
 }
 
-TEST(ShowHelp, PagesByWindowHeight) {
-  struct Row {
-    const char* name;
-    int height;  // 0: no window
-    std::vector<int> pausedBefore;
-  } rows[] = {
-      {"25 rows: the empty line after the examples waits", 25, {15}},
-      {"26 rows: the block's heading waits", 26, {16}},
-      {"40 rows: no pause", 40, {}},
-      {"20 rows: pauses before the /? line and before Beispiel4", 20, {10, 23}},
-      {"7 rows: the first text already waits", 7, {1, 5, 7, 8, 11, 15, 17, 19, 21, 25}},
-      {"2 rows: every text waits", 2, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
-                                       14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}},
-      {"no window never pauses", 0, {}},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
+// Whatever the help holds: in a window, no page holds more lines than the
+// window shows below the prompt (the first page shares it with the banner's
+// four lines), each pause takes one key, and the text is the same.
+TEST(ShowHelp, PagesFitTheWindow) {
+  for (const int height : {7, 20, 25, 26, 40, 80}) {
+    SCOPED_TRACE(height);
     FakeConsole fake;
-    if (row.height > 0) fake.SetWindow(80, static_cast<std::int16_t>(row.height));
+    fake.SetWindow(80, static_cast<std::int16_t>(height));
     // A release and a mouse record give no character: a pause passes them by.
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 60; ++i) {
       fake.input.push_back(FakeConsole::Other(platform::InputKind::kMouse));
       fake.input.push_back(FakeConsole::Key(u'k'));
     }
     FakeConsoleScope scope(fake);
     ShowHelp(false);
-    EXPECT_EQ(U8(fake.output), U8(HelpWithPrompts(row.pausedBefore)));
-    EXPECT_EQ(fake.input.size(), 2 * (30 - row.pausedBefore.size()));
+    const std::vector<std::u16string> pages = Pages(fake.output);
+    std::u16string joined;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      joined += pages[i];
+      const std::int32_t shown = Lines(pages[i]) + (i == 0 ? 4 : 0);
+      EXPECT_LE(shown, height - 3) << "page " << i;
+    }
+    EXPECT_EQ(U8(joined), U8(Golden()));
+    EXPECT_EQ(fake.input.size(), 2 * (60 - (pages.size() - 1)));
+    if (height == 80) {
+      EXPECT_EQ(pages.size(), 1u);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "LxKonsole/konsole.h"
 #include "app/run_settings.h"
+#include "app/switches.h"
 #include "common/ustring.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -72,20 +73,9 @@ void ShowHelp(bool WithBeep) {
   Line(u"");
   // The switches beyond the original ones, in a block of their own.
   Line(u"Zusätzliche Parameter:");
-  Line(FormatText(u"%s          =  Prüfmodus für Skripte: keine Frage, Logdatei nur mit /E.\r\n"
-                  u"               Exitcode (addiert): 1=Verstöße, 2=Fehler, 4=Aufruf oder Ausgabe.\r\n"
-                  u"               Erlaubte Formate wie bei /F (Standard=8b; 8 erlaubt auch ASCII).",
-                  {u"/P"}));
-  Line(FormatText(u"%s          =  Übergeht Dateien und Verzeichnisse mit diesem Namen (mehrfach).",
-                  {u"/I"}));
-  Line(FormatText(u"%s          =  Prüft die Dateien aus einer Liste (Zeilen oder NUL-getrennt)\r\n"
-                  u"               statt der Verzeichnisse; ohne Datei von der Standardeingabe.",
-                  {u"/L"}));
-  Line(FormatText(u"%s          =  Schreibt die Ergebnisse als JSON Lines (UTF-8) in eine Datei,\r\n"
-                  u"               ohne Datei auf die Standardausgabe.",
-                  {u"/J"}));
-  Line(FormatText(u"%s          =  Anzahl der gleichzeitig gelesenen Dateien (Standard: Prozessorkerne).",
-                  {u"/T"}));
+  for (const TAddedSwitch* row = AddedSwitchesBegin(); row != AddedSwitchesEnd(); ++row) {
+    Line(AddedSwitchHelp(*row));
+  }
   Line(u"");
   Line(FormatText(u"Beispiel4: %s %s %s %s %s %s",
                   {program, u"*.txt", u"/V", u"/I:.git", u"/I:node_modules", u"/P:8"}));

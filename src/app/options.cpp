@@ -6,8 +6,10 @@
 #include "app/check_mode.h"
 #include "app/excludes.h"
 #include "app/help.h"
+#include "app/kind_letters.h"
 #include "app/run_settings.h"
 #include "app/run_status.h"
+#include "app/switches.h"
 #include "common/ustring.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -24,7 +26,14 @@ constexpr char16_t kSwitchChar = u'/';
 constexpr bool kLogPathTakesRestOfArgument = platform::kPathDelimiter == kSwitchChar;
 
 TCharSet RestOfArgumentSwitches() {
-  return kLogPathTakesRestOfArgument ? TCharSet{u'E', u'e', u'L', u'l', u'J', u'j'} : TCharSet();
+  if (!kLogPathTakesRestOfArgument) return TCharSet();
+  TCharSet letters{u'E', u'e'};
+  for (const TAddedSwitch* row = AddedSwitchesBegin(); row != AddedSwitchesEnd(); ++row) {
+    if (row->form != TValueForm::kPath) continue;
+    letters.Include(row->letter);
+    letters.Include(static_cast<char16_t>(row->letter + (u'a' - u'A')));
+  }
+  return letters;
 }
 
 // The text after a two-character switch, without one leading ":".
@@ -44,14 +53,8 @@ std::u16string LogNameFromSwitch(const std::u16string& item) {
 void AddFormatLetters(const std::u16string& item) {
   const std::u16string letters = SwitchValue(platform::UpperCase(item.substr(2)));
   for (char16_t letter : letters) {
-    switch (letter) {
-      case u'8': RunSettings.FormatFilter.Include(ckUtf8); break;
-      case u'B': RunSettings.FormatFilter.Include(ckUtf8Bom); break;
-      case u'R': RunSettings.FormatFilter.Include(ckRtf); break;
-      case u'T': RunSettings.FormatFilter.Include(ckText); break;
-      case u'U': RunSettings.FormatFilter.Include(ckUnicode); break;
-      default: break;  // no message: an unknown letter simply selects nothing
-    }
+    // No message: an unknown letter simply selects nothing.
+    if (const auto kind = KindOfLetter(letter)) RunSettings.FormatFilter.Include(*kind);
   }
 }
 
@@ -71,35 +74,32 @@ bool ParseOptions() { return ParseOptions(CommandLineArguments()); }
 
 namespace {
 
-// The switches beyond the original ones are exactly their letter, or the
-// letter, ":" and a value, so that neither a typo nor a fragment of a
-// Windows path ("/Prüfen", "/Ifoo") turns into one. The value of "/X:" is
-// everything after the colon.
-bool IsNewSwitch(const std::u16string& item, char16_t letter) {
-  return item.size() >= 2 && item[1] == letter && (item.size() == 2 || item[2] == u':');
-}
-
-std::u16string NewSwitchValue(const std::u16string& item) {
-  return item.size() > 3 ? item.substr(3) : std::u16string();
-}
-
 // The help with a beep and the message that a value is not allowed.
 void RefuseValue(const std::u16string& item) {
   ShowHelp(true);
   ConsoleWriteLn(FormatText(u"Der Wert \"%s\" ist für den Parameter \"%s\" nicht erlaubt!",
-                            {NewSwitchValue(item), item.substr(0, 2)}));
-}
-
-// The value of /L or /J: a file name, or empty for the standard stream ("-"
-// or no value).
-std::u16string StandardStreamOr(const std::u16string& item) {
-  const std::u16string value = NewSwitchValue(item);
-  return value == u"-" ? std::u16string() : value;
+                            {AddedSwitchValue(item), std::u16string_view(item).substr(0, 2)}));
 }
 
 // A command line that ends the run before any scan fails the check mode.
 bool Refused() {
   RunStatus.RecordFailure();
+  return false;
+}
+
+// The help with a beep and the message that two switches given do not go
+// together; false when every pair does.
+bool RefusedCombination(const std::u16string& given) {
+  for (const TAddedSwitch* row = AddedSwitchesBegin(); row != AddedSwitchesEnd(); ++row) {
+    if (given.find(row->letter) == std::u16string::npos) continue;
+    for (char16_t other : row->excludes) {
+      if (given.find(other) == std::u16string::npos) continue;
+      ShowHelp(true);
+      ConsoleWriteLn(FormatText(u"Die Parameter \"/%s\" und \"/%s\" passen nicht zusammen!",
+                                {std::u16string(1, row->letter), std::u16string(1, other)}));
+      return true;
+    }
+  }
   return false;
 }
 
@@ -109,19 +109,15 @@ bool ParseOptions(const std::vector<std::u16string>& Arguments) {
   const TParamClass params =
       TParamClass::FromArguments(Arguments, TCharSet{kSwitchChar}, true, RestOfArgumentSwitches());
 
-  // The check mode is known before any switch is acted on, so that a wrong
-  // command line already ends with its exit status, wherever /P stands.
+  // The early switches act before the others, wherever they stand.
   for (int i = 1; i <= params.ParameterCount(); ++i) {
     const std::u16string item = params.Parameter(i);
-    // "/P" alone or with a value, whatever the value.
-    if (IsNewSwitch(item, u'P')) RunSettings.Check.On = true;
-    // The help shown for a wrong command line must not wait on a list.
-    if (IsNewSwitch(item, u'L')) {
-      RunSettings.ListOn = true;
-      RunSettings.ListFileName = StandardStreamOr(item);
-    }
+    const TAddedSwitch* row = FindAddedSwitch(item);
+    if (row != nullptr && row->announce != nullptr) row->announce(AddedSwitchValue(item));
   }
 
+  // The letters of the switches given, for the combinations refused.
+  std::u16string given;
   // The letter after "/" arrives upper-cased, so these exact comparisons
   // take the switch letters in either case.
   for (int i = 1; i <= params.ParameterCount(); ++i) {
@@ -136,49 +132,20 @@ bool ParseOptions(const std::vector<std::u16string>& Arguments) {
       AddFormatLetters(item);
     } else if (item == u"/V") {
       RunSettings.Recurse = true;
-    } else if (IsNewSwitch(item, u'P')) {
-      const bool hasValue = item.size() > 2;
-      if ((hasValue && NewSwitchValue(item).empty()) ||
-          !AddAllowedKinds(NewSwitchValue(item), RunSettings.Check)) {
+      given += u'V';
+    } else if (const TAddedSwitch* row = FindAddedSwitch(item)) {
+      if (!ApplyAddedSwitch(*row, item)) {
         RefuseValue(item);
         return Refused();
       }
-    } else if (IsNewSwitch(item, u'I')) {
-      if (!IsValidExclude(NewSwitchValue(item))) {
-        RefuseValue(item);
-        return Refused();
-      }
-      RunSettings.Excludes.push_back(NewSwitchValue(item));
-    } else if (IsNewSwitch(item, u'L')) {
-      // A later /L replaces an earlier one; "-" and no value mean standard
-      // input.
-      RunSettings.ListOn = true;
-      RunSettings.ListFileName = StandardStreamOr(item);
-    } else if (IsNewSwitch(item, u'J')) {
-      RunSettings.JsonOn = true;
-      RunSettings.JsonFileName = StandardStreamOr(item);
-    } else if (IsNewSwitch(item, u'T')) {
-      const std::u16string value = NewSwitchValue(item);
-      const bool digits = !value.empty() && value.size() <= 2 &&
-                          value.find_first_not_of(u"0123456789") == std::u16string::npos;
-      const int count = digits ? std::stoi(std::string(value.begin(), value.end())) : 0;
-      if (count < 1 || count > 64) {
-        RefuseValue(item);
-        return Refused();
-      }
-      RunSettings.Readers = count;
+      given += row->letter;
     } else {
       ShowHelp(true);
       ConsoleWriteLn(FormatText(u"Der Parameter \"%s\" existiert nicht!", {item}));
       return Refused();
     }
   }
-
-  if (RunSettings.ListOn && RunSettings.Recurse) {
-    ShowHelp(true);
-    ConsoleWriteLn(u"Die Parameter \"/L\" und \"/V\" passen nicht zusammen!");
-    return Refused();
-  }
+  if (RefusedCombination(given)) return Refused();
 
   // Files that cannot be read are listed whatever the user selected.
   if (RunSettings.FormatFilter.Empty()) {
@@ -230,13 +197,17 @@ void ShowSettings() {
 void PrepareStandardStreams() {
   const TParamClass params = TParamClass::FromArguments(
       CommandLineArguments(), TCharSet{kSwitchChar}, true, RestOfArgumentSwitches());
-  bool jsonOut = false;
-  bool listIn = false;
+  // The last path switch of each letter decides, as it does for the run.
+  std::u16string outputs, inputs;
   for (int i = 1; i <= params.ParameterCount(); ++i) {
     const std::u16string item = params.Parameter(i);
-    if (IsNewSwitch(item, u'J')) jsonOut = StandardStreamOr(item).empty();
-    if (IsNewSwitch(item, u'L')) listIn = StandardStreamOr(item).empty();
+    const TAddedSwitch* row = FindAddedSwitch(item);
+    if (row == nullptr || row->stream == TStream::kNone) continue;
+    std::u16string& letters = row->stream == TStream::kOutput ? outputs : inputs;
+    const std::size_t at = letters.find(row->letter);
+    if (at != std::u16string::npos) letters.erase(at, 1);
+    if (NamesStandardStream(*row, item)) letters += row->letter;
   }
-  if (jsonOut) platform::DivertConsoleToStandardError();
-  if (listIn) platform::KeepStandardInputAsData();
+  if (!outputs.empty()) platform::DivertConsoleToStandardError();
+  if (!inputs.empty()) platform::KeepStandardInputAsData();
 }

@@ -152,7 +152,7 @@ class CheckMode(ZsTestCase):
                     self.assertNotIn("Prüfe Dateien", text)
         # An unknown switch before /P fails the check mode too; a help
         # request is no failure.
-        self.assertEqual(self.run_program(["/Q", "/P"]).returncode, 4)
+        self.assertEqual(self.run_program(["/Y", "/P"]).returncode, 4)
         self.assertEqual(self.run_program(["/P", "/?"]).returncode, 0)
 
     def test_excludes_pass_over_files_and_directories(self):

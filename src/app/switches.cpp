@@ -1,0 +1,153 @@
+#include "app/switches.h"
+
+#include <iterator>
+
+#include "app/check_mode.h"
+#include "app/excludes.h"
+#include "app/run_settings.h"
+
+namespace {
+
+// The value of a path switch: "-" and nothing both mean the standard
+// stream, which the settings keep as an empty name.
+std::u16string PathValue(std::u16string_view value) {
+  return value == u"-" ? std::u16string() : std::u16string(value);
+}
+
+int NumberValue(std::u16string_view digits) {
+  int n = 0;
+  for (char16_t c : digits) n = n * 10 + (c - u'0');
+  return n;
+}
+
+void AnnounceCheckMode(std::u16string_view) { RunSettings.Check.On = true; }
+
+bool ApplyCheckMode(std::u16string_view value, bool) {
+  return AddAllowedKinds(value, RunSettings.Check);
+}
+
+bool ApplyExclude(std::u16string_view value, bool) {
+  if (!IsValidExclude(std::u16string(value))) return false;
+  RunSettings.Excludes.emplace_back(value);
+  return true;
+}
+
+// A later /L replaces an earlier one.
+void AnnounceList(std::u16string_view value) {
+  RunSettings.ListOn = true;
+  RunSettings.ListFileName = PathValue(value);
+}
+
+bool ApplyList(std::u16string_view value, bool) {
+  AnnounceList(value);
+  return true;
+}
+
+bool ApplyJson(std::u16string_view value, bool) {
+  RunSettings.JsonOn = true;
+  RunSettings.JsonFileName = PathValue(value);
+  return true;
+}
+
+bool ApplyReaders(std::u16string_view value, bool) {
+  RunSettings.Readers = NumberValue(value);
+  return true;
+}
+
+const TAddedSwitch kRows[] = {
+    {u'P', TValueForm::kLetters, false, u"tur8b", 0, 0, TStream::kNone, true, u"",
+     u"Prüfmodus für Skripte: keine Frage, Logdatei nur mit /E.\n"
+     u"Exitcode (addiert): 1=Verstöße, 2=Fehler, 4=Aufruf oder Ausgabe.\n"
+     u"Erlaubte Formate wie bei /F (Standard=8b; 8 erlaubt auch ASCII).",
+     ApplyCheckMode, AnnounceCheckMode},
+    {u'I', TValueForm::kName, true, u"", 0, 0, TStream::kNone, false, u"",
+     u"Übergeht Dateien und Verzeichnisse mit diesem Namen (mehrfach).", ApplyExclude},
+    {u'L', TValueForm::kPath, false, u"", 0, 0, TStream::kInput, true, u"V",
+     u"Prüft die Dateien aus einer Liste (Zeilen oder NUL-getrennt)\n"
+     u"statt der Verzeichnisse; ohne Datei von der Standardeingabe.",
+     ApplyList, AnnounceList},
+    {u'J', TValueForm::kPath, false, u"", 0, 0, TStream::kOutput, false, u"",
+     u"Schreibt die Ergebnisse als JSON Lines (UTF-8) in eine Datei,\n"
+     u"ohne Datei auf die Standardausgabe.",
+     ApplyJson},
+    {u'T', TValueForm::kNumber, true, u"", 1, 64, TStream::kNone, false, u"",
+     u"Anzahl der gleichzeitig gelesenen Dateien (Standard: Prozessorkerne).", ApplyReaders},
+};
+
+bool IsDigits(std::u16string_view text) {
+  if (text.empty()) return false;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return false;
+  }
+  return true;
+}
+
+bool LettersOf(std::u16string_view allowed, std::u16string_view value) {
+  for (char16_t c : value) {
+    const char16_t lower = c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
+    if (allowed.find(lower) == std::u16string_view::npos) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const TAddedSwitch* AddedSwitchesBegin() { return std::begin(kRows); }
+const TAddedSwitch* AddedSwitchesEnd() { return std::end(kRows); }
+
+const TAddedSwitch* FindAddedSwitch(std::u16string_view item) {
+  if (item.size() < 2 || item[0] != u'/' || (item.size() > 2 && item[2] != u':')) return nullptr;
+  for (const TAddedSwitch& row : kRows) {
+    if (row.letter == item[1]) return &row;
+  }
+  return nullptr;
+}
+
+std::u16string_view AddedSwitchValue(std::u16string_view item) {
+  return item.size() > 3 ? item.substr(3) : std::u16string_view();
+}
+
+bool ApplyAddedSwitch(const TAddedSwitch& row, std::u16string_view item) {
+  const bool given = item.size() > 2;
+  const std::u16string_view value = AddedSwitchValue(item);
+  if (row.valueRequired && value.empty()) return false;
+  switch (row.form) {
+    case TValueForm::kLetters:
+      // "/P:" names no letter, which is not the same as no value.
+      if (given && value.empty()) return false;
+      if (!LettersOf(row.letters, value)) return false;
+      break;
+    case TValueForm::kName:
+      break;
+    case TValueForm::kNumber: {
+      // Two digits at most: "064" is no way to write 64.
+      if (!IsDigits(value) || value.size() > 2) return false;
+      const int n = NumberValue(value);
+      if (n < row.least || n > row.most) return false;
+      break;
+    }
+    case TValueForm::kPath:
+      return row.apply(PathValue(value), given);
+  }
+  return row.apply(value, given);
+}
+
+bool NamesStandardStream(const TAddedSwitch& row, std::u16string_view item) {
+  return row.form == TValueForm::kPath && PathValue(AddedSwitchValue(item)).empty();
+}
+
+std::u16string AddedSwitchHelp(const TAddedSwitch& row) {
+  // The "=" stands in column 13 and the text begins in column 16, further
+  // lines too, as in the nineteen lines above the block.
+  std::u16string text = u"/";
+  text += row.letter;
+  text += u"          =  ";
+  for (char16_t c : row.help) {
+    if (c == u'\n') {
+      text += u"\r\n               ";
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
