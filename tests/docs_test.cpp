@@ -1,0 +1,126 @@
+// The README and the manual page name every added switch and every letter
+// its value may hold, as the table of the switches has them.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/switches.h"
+
+namespace {
+
+std::vector<std::string> LinesOf(const std::string& relative) {
+  std::ifstream in(std::string(ZSCHECK_SOURCE_DIR) + "/" + relative);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The words of a text: runs of letters and digits.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words(1);
+  for (const char c : text) {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      words.back() += c;
+    } else if (!words.back().empty()) {
+      words.emplace_back();
+    }
+  }
+  return words;
+}
+
+bool HasWord(const std::vector<std::string>& words, char letter) {
+  for (const std::string& word : words) {
+    if (word.size() == 1 && std::tolower(static_cast<unsigned char>(word[0])) == letter) return true;
+  }
+  return false;
+}
+
+// The words in `code` spans of a README line.
+std::vector<std::string> CodeWords(const std::string& line) {
+  std::vector<std::string> words;
+  for (std::size_t open = line.find('`'); open != std::string::npos;) {
+    const std::size_t close = line.find('`', open + 1);
+    if (close == std::string::npos) break;
+    for (std::string& word : Words(line.substr(open + 1, close - open - 1))) {
+      words.push_back(std::move(word));
+    }
+    open = line.find('`', close + 1);
+  }
+  return words;
+}
+
+// The words set in bold in a block of the manual page: ".B" lines and
+// \fB...\fP spans.
+std::vector<std::string> BoldWords(const std::vector<std::string>& block) {
+  std::vector<std::string> words;
+  for (const std::string& line : block) {
+    std::string bold;
+    if (line.rfind(".B ", 0) == 0) bold = line.substr(3);
+    for (std::size_t at = line.find("\\fB"); at != std::string::npos; at = line.find("\\fB", at + 3)) {
+      bold += " " + line.substr(at + 3, line.find("\\f", at + 3) - at - 3);
+    }
+    for (std::string& word : Words(bold)) words.push_back(std::move(word));
+  }
+  return words;
+}
+
+std::string Letters(const TAddedSwitch& row) {
+  return row.form == TValueForm::kLetters ? std::string(row.letters.begin(), row.letters.end())
+                                          : std::string();
+}
+
+}  // namespace
+
+TEST(Documentation, ReadmeNamesEverySwitchAndLetter) {
+  const std::vector<std::string> readme = LinesOf("README.md");
+  ASSERT_FALSE(readme.empty());
+  for (const TAddedSwitch* row = AddedSwitchesBegin(); row != AddedSwitchesEnd(); ++row) {
+    const std::string name = std::string("/") + static_cast<char>(row->letter);
+    SCOPED_TRACE(name);
+    // Its row in the table of the arguments.
+    const std::string start = "| `" + name;
+    const std::string* found = nullptr;
+    for (const std::string& line : readme) {
+      if (line.rfind(start, 0) == 0) found = &line;
+    }
+    ASSERT_NE(found, nullptr) << "no row of the usage table";
+    const std::vector<std::string> words = CodeWords(*found);
+    for (const char letter : Letters(*row)) {
+      EXPECT_TRUE(HasWord(words, letter)) << "the letter " << letter;
+    }
+  }
+}
+
+TEST(Documentation, ManualPageNamesEverySwitchAndLetter) {
+  const std::vector<std::string> page = LinesOf("doc/zscheck.1.in");
+  ASSERT_FALSE(page.empty());
+  for (const TAddedSwitch* row = AddedSwitchesBegin(); row != AddedSwitchesEnd(); ++row) {
+    const std::string name = std::string("/") + static_cast<char>(row->letter);
+    SCOPED_TRACE(name);
+    // Its entry under OPTIONS: a ".TP" whose tag begins with the switch,
+    // up to the next entry or section.
+    std::vector<std::string> block;
+    for (std::size_t i = 0; i + 1 < page.size() && block.empty(); ++i) {
+      if (page[i] != ".TP") continue;
+      const std::string& tag = page[i + 1];
+      const std::size_t space = tag.find(' ');
+      if (space == std::string::npos || tag[0] != '.' || tag.compare(space + 1, name.size(), name) != 0) {
+        continue;
+      }
+      for (std::size_t j = i + 1; j < page.size() && page[j] != ".TP" && page[j].rfind(".SH", 0) != 0;
+           ++j) {
+        block.push_back(page[j]);
+      }
+    }
+    ASSERT_FALSE(block.empty()) << "no entry";
+    const std::vector<std::string> words = BoldWords(block);
+    for (const char letter : Letters(*row)) {
+      EXPECT_TRUE(HasWord(words, letter)) << "the letter " << letter;
+    }
+  }
+}
