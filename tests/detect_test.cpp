@@ -134,13 +134,6 @@ TEST(ParentDirectory, KeepsTheRootDelimiter) {
   }
 }
 
-TEST(ReadFileBytes, RaisesWhereClassifyFileSaysError) {
-  TempDir dir;
-  ASSERT_TRUE(dir.Write(u"a.txt", "abc"));
-  EXPECT_EQ(ReadFileBytes(dir / u"a.txt"), (std::vector<std::uint8_t>{'a', 'b', 'c'}));
-  EXPECT_THROW(ReadFileBytes(dir / u"none.txt"), EInOutError);
-}
-
 // Win32 path syntax: only Windows refuses these names.
 TEST(ClassifyFile, Win32PathRules) {
   TempDir dir;

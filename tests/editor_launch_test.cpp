@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "detect/file_read.h"
+#include "platform/files.h"
 #include "testing/process_test_support.h"
 #include "test_util.h"
 #include "winutil/editor.h"
@@ -101,9 +101,9 @@ class FakeBin {
     for (int i = 0; i < 200 && !platform::IsExistingFile(record); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    std::vector<std::uint8_t> bytes;
-    if (!TryReadFileBytes(record, bytes)) return "";
-    return std::string(bytes.begin(), bytes.end());
+    std::string bytes;
+    if (platform::ReadWholeFile(record, bytes) != platform::SysError::kNone) return "";
+    return bytes;
   }
   void Release() const { platform::testing::WriteFileBytes(bin() + u"/release", ""); }
   EnvironmentScope& env() { return env_; }

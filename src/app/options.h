@@ -8,9 +8,14 @@
 //                  B UTF-8-BOM; unreadable files are always listed.
 //   /V             also search all subdirectories.
 //   /? or /H       the help screen, and no run.
-// Switches are taken in command-line order; the first help request or unknown
-// switch ends the reading. On POSIX, where "/" is also the path delimiter,
-// /E takes the rest of its argument as the path (/E:/tmp/result.log).
+// The switches added since (/P, /I, /L, /J, /T, ...) are the rows of one
+// table (switches.h), which says how each takes its value and what it does.
+// Switches are taken in command-line order, the early ones of that table
+// (/P, /L) before all others; the first help request, unknown switch or value
+// that is not allowed ends the reading, and so does a pair of switches that
+// do not go together, once all are read. On POSIX, where "/" is also the
+// path delimiter, /E and the added switches whose value is a path take the
+// rest of their argument (/E:/tmp/result.log).
 #pragma once
 
 #include <string>

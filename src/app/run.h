@@ -1,8 +1,9 @@
 // The program's entry and the fixed sequence of one run.
 //
 // ProgramMain is the one place where a failure of the run is caught: it beeps
-// and prints the exception's class name and message, and the process still
-// ends with exit code 0.
+// and prints the exception's class name and message. The process ends with
+// exit code 0, unless the check mode (/P) tells a script the outcome in the
+// exit status (check_mode.h).
 #pragma once
 
 #include <cstdint>
@@ -20,5 +21,5 @@ void InitRun();
 void RunCheck();
 
 // The whole program, from the process's and the console's start-up on, with
-// the arguments main was given; returns the exit code (always 0).
+// the arguments main was given; returns the exit code (0 without /P).
 int ProgramMain(int argc, char** argv);

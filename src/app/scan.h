@@ -16,7 +16,8 @@
 // end. A mask with a folder part ("sub\\*.txt", Windows only) searches that
 // folder below each directory searched, and its files are named with it.
 //
-// Neither routine writes to the console.
+// No routine here writes to the console; each file checked goes to the one
+// reporter (results.h), which the readers hand it back to in scan order.
 #pragma once
 
 #include <memory>

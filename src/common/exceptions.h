@@ -2,9 +2,11 @@
 // every failure of a run in one place and print it as the class name, ": " and
 // the message.
 //
-// Exceptions are caught in three places only: the file classification (an
-// unreadable file is a result, not a failure), the saving of the result log,
-// and the program entry. Everything else lets them pass.
+// Exceptions are caught in four places only: the file classification (an
+// unreadable file is a result, not a failure), a reader thread (which hands
+// the exception back to the scan's thread, where it is raised again when
+// that file's turn comes), the saving of the result log, and the program
+// entry. Everything else lets them pass.
 #pragma once
 
 #include <exception>

@@ -46,10 +46,11 @@ class FilePositions final : public PositionalSource {
   platform::InputFile& file_;
 };
 
-// The one buffer every file is read through, with room for the bytes carried
-// from one chunk to the next. Static rather than allocated: only the pages a
-// read touches are ever mapped, and a run that reads one small file pays no
-// allocation and no release of a quarter of a megabyte.
+// The buffer the program's main thread reads every file through (each
+// reader thread brings its own, TClassifyOptions::buffer), with room for the
+// bytes carried from one chunk to the next. Static rather than allocated:
+// only the pages a read touches are ever mapped, and a run that reads one
+// small file pays no allocation and no release of a quarter of a megabyte.
 std::uint8_t* ReadBuffer() {
   alignas(64) static std::uint8_t buffer[kClassifyChunkSize + 3];
   return buffer;

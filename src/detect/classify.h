@@ -5,8 +5,8 @@
 // ckUtf8Bom or ckUnicode; then the UTF-8 scan of the whole content gives
 // ckUtf8 or ckText (see classify_stream.h).
 //
-// A file is streamed through one buffer that is reused for every file, so
-// memory does not grow with file size. Reading stops as soon as the result
+// A file is streamed through a buffer of its thread that is reused for every
+// file, so memory does not grow with file size. Reading stops as soon as the result
 // is decided (a mark, or the first byte that breaks UTF-8); the result is the
 // one that reading the whole file would give, for every file that does not
 // change or fail while it is read. A file of any size is read; one that

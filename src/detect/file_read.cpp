@@ -95,34 +95,3 @@ bool PassesPathChecks(const std::u16string& path) {
   if (!DirectoryExists(platform::ParentDirectory(full.path))) return false;
   return platform::IsExistingFile(path);
 }
-
-bool TryReadFileBytes(const std::u16string& path, std::vector<std::uint8_t>& content) {
-  content.clear();
-  if (!PassesPathChecks(path)) return false;
-
-  platform::InputFile file;
-  if (file.Open(path) != SysError::kNone) return false;
-  std::int64_t size = 0;
-  if (!file.Size(size) || size < 0 || size > std::numeric_limits<std::int32_t>::max()) {
-    return false;
-  }
-  content.resize(static_cast<std::size_t>(size));
-  std::size_t filled = 0;
-  while (filled < content.size()) {
-    std::size_t got = 0;
-    if (!file.Read(content.data() + filled, content.size() - filled, got) || got == 0) {
-      content.clear();  // the file became shorter, or the read failed
-      return false;
-    }
-    filled += got;
-  }
-  return true;
-}
-
-std::vector<std::uint8_t> ReadFileBytes(const std::u16string& path) {
-  std::vector<std::uint8_t> content;
-  if (!TryReadFileBytes(path, content)) {
-    throw EInOutError(u"Die Datei kann nicht gelesen werden: " + path);
-  }
-  return content;
-}
