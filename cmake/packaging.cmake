@@ -13,7 +13,6 @@ include(GNUInstallDirs)
 
 set(ZSCHECK_AUTHORS "die zscheck-Entwickler")
 set(ZSCHECK_MAINTAINER "${ZSCHECK_AUTHORS} <zscheck@example.org>")
-set(ZSCHECK_HOMEPAGE "https://example.org/zscheck")
 set(ZSCHECK_DESCRIPTION_DE "Prüft, in welchem Zeichensatz Dateien gespeichert sind")
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE ZSCHECK_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
 if(NOT ZSCHECK_COPYRIGHT)

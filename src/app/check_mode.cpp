@@ -4,15 +4,11 @@
 #include "app/run_settings.h"
 #include "app/run_status.h"
 
-namespace {
-
-bool IsAllowed(const TCheckMode& mode, TCharsetKind kind, const TFileFacts& facts) {
+bool Allows(const TCheckMode& mode, TCharsetKind kind, const TFileFacts& facts) {
   if (mode.Allowed.Contains(kind)) return true;
   return kind == ckText && mode.AsciiAllowed &&
          (facts.text == TTextDetail::kEmpty || facts.text == TTextDetail::kAscii);
 }
-
-}  // namespace
 
 bool AddAllowedKinds(std::u16string_view letters, TCheckMode& mode) {
   if (letters.empty()) letters = u"8b";
@@ -40,7 +36,7 @@ std::u16string AllowedNames(const TCheckMode& mode) {
 }
 
 bool JudgeFile(TCheckMode& mode, TCharsetKind kind, const TFileFacts& facts) {
-  const bool violation = kind != ckError && !IsAllowed(mode, kind, facts);
+  const bool violation = kind != ckError && !Allows(mode, kind, facts);
   if (violation) ++mode.Violations;
   return violation;
 }

@@ -35,6 +35,9 @@ bool AddAllowedKinds(std::u16string_view letters, TCheckMode& mode);
 // "8" allows: "ASCII-Text, UTF-8, UTF-8-BOM".
 std::u16string AllowedNames(const TCheckMode& mode);
 
+// True when the mode allows a readable file of this kind and these facts.
+bool Allows(const TCheckMode& mode, TCharsetKind kind, const TFileFacts& facts);
+
 // Judges one checked file and counts it when it breaks the rules; true for
 // a violation. A file that cannot be read is none.
 bool JudgeFile(TCheckMode& mode, TCharsetKind kind, const TFileFacts& facts);

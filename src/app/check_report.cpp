@@ -17,10 +17,14 @@ void TCheckReport::Report(const TFileReport& file) {
 }
 
 void TCheckReport::BeforeSummary() {
+  // A quiet run whose report for CI goes to standard output lets that
+  // report name the files.
+  if (RunSettings.Quiet && ReportToStandardOutput()) return;
   for (const std::u16string& line : reported_) ConsoleWriteLn(line);
 }
 
 void TCheckReport::Close() {
+  if (RunSettings.Quiet && ExitStatus() == 0) return;
   ConsoleWriteLn(FormatText(u"Verstöße: %s  |  Exitcode: %s",
                             {GroupThousands(RunSettings.Check.Violations),
                              FromAscii(std::to_string(ExitStatus()))}));

@@ -1,9 +1,8 @@
 #include "app/json_output.h"
 
-#include <cstdio>
-
 #include "LxKonsole/konsole.h"
 #include "app/check_mode.h"
+#include "app/json_text.h"
 #include "app/run_settings.h"
 #include "app/run_status.h"
 #include "common/exceptions.h"
@@ -15,8 +14,6 @@
 #include "platform/process.h"
 
 namespace {
-
-constexpr const char16_t* kNotWritten = u"Die Datei \"%s\" konnte nicht geschrieben werden!";
 
 bool HasLoneSurrogate(const std::u16string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -51,30 +48,6 @@ std::string Base64(const std::string& bytes) {
     out += {kDigits[v >> 18], kDigits[v >> 12 & 63], kDigits[v >> 6 & 63], '='};
   }
   return out;
-}
-
-// A JSON string of UTF-8 text: quotes, backslashes and control characters
-// escaped, everything else as it is.
-std::string JsonString(const std::string& utf8) {
-  std::string out = "\"";
-  for (const char c : utf8) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
 }
 
 std::string JsonNumber(const std::optional<std::uint64_t>& value) {
@@ -127,36 +100,13 @@ std::string JsonFileRecord(const TFileResult& result, std::optional<bool> violat
   return record + "}\n";
 }
 
-void TJsonLines::Emit(const std::string& record) {
-  if (fileName_.empty()) {
-    if (platform::WriteStandardOutput(record) != platform::SysError::kNone) {
-      throw EInOutError(u"Die Ausgabe kann nicht geschrieben werden.");
-    }
-    return;
-  }
-  // After the first failure nothing more is written; the end reports it.
-  if (!failed_ && file_.Write(record) != platform::SysError::kNone) failed_ = true;
-}
-
-void TJsonLines::ReportNotWritten() {
-  ConsoleBeep();
-  ConsoleWriteLn(FormatText(kNotWritten, {fileName_}));
-  RunStatus.RecordFailure();
-}
-
-bool TJsonLines::Open() {
-  failed_ = false;
-  if (fileName_.empty()) return true;
-  if (file_.Create(fileName_) == platform::SysError::kNone) return true;
-  ReportNotWritten();
-  return false;
-}
+bool TJsonLines::Open() { return out_.Create(); }
 
 void TJsonLines::Report(const TFileReport& file) {
   const TFileResult& result = file.result;
   ++byKind_[result.kind];
   if (result.facts.text == TTextDetail::kAscii) ++asciiText_;
-  if (file.listed) Emit(JsonFileRecord(result, file.violation));
+  if (file.listed) out_.Write(JsonFileRecord(result, file.violation));
 }
 
 void TJsonLines::Close() {
@@ -174,8 +124,6 @@ void TJsonLines::Close() {
             std::to_string(RunSettings.PassedOverDirectories + RunSettings.PassedOverFiles);
   record += std::string(",\"aborted\":") + (RunSettings.Aborted ? "true" : "false");
   if (RunSettings.Check.On) record += ",\"exit\":" + std::to_string(ExitStatus());
-  Emit(record + "}\n");
-  if (fileName_.empty()) return;
-  if (file_.Close() != platform::SysError::kNone) failed_ = true;
-  if (failed_) ReportNotWritten();
+  out_.Write(record + "}\n");
+  out_.Finish();
 }

@@ -20,28 +20,23 @@
 #include <string>
 
 #include "app/output.h"
-#include "platform/files.h"
+#include "app/output_stream.h"
 
 class TJsonLines final : public TOutput {
  public:
   // To this file, or to standard output when the name is empty.
-  explicit TJsonLines(std::u16string fileName) : fileName_(std::move(fileName)) {}
+  explicit TJsonLines(std::u16string fileName) : out_(std::move(fileName)) {}
 
   bool NeedsFacts() const override { return true; }
   bool NeedsRelativePath() const override { return true; }
-  std::u16string FileName() const override { return fileName_; }
+  std::u16string FileName() const override { return out_.FileName(); }
   bool Open() override;
   void Report(const TFileReport& file) override;
   // The summary record, then the end of the output.
   void Close() override;
 
  private:
-  void Emit(const std::string& record);
-  void ReportNotWritten();
-
-  std::u16string fileName_;
-  platform::OutputFile file_;
-  bool failed_ = false;
+  TOutputStream out_;
   // Files per kind, over every file checked, and the pure-ASCII Text among
   // them.
   std::array<std::int32_t, kCharsetKindCount> byKind_{};

@@ -21,15 +21,15 @@ constexpr char16_t kSwitchChar = u'/';
 
 // Where the switch character is also the path delimiter, a log path given
 // with /E would be cut into switch items at every delimiter; there /E takes
-// the rest of its argument instead, and so do /L and /J, whose values are
-// paths too.
+// the rest of its argument instead, and so does every added switch whose
+// value is a path.
 constexpr bool kLogPathTakesRestOfArgument = platform::kPathDelimiter == kSwitchChar;
 
 TCharSet RestOfArgumentSwitches() {
   if (!kLogPathTakesRestOfArgument) return TCharSet();
   TCharSet letters{u'E', u'e'};
   for (const TAddedSwitch* row = AddedSwitchesBegin(); row != AddedSwitchesEnd(); ++row) {
-    if (row->form != TValueForm::kPath) continue;
+    if (!TakesPath(*row)) continue;
     letters.Include(row->letter);
     letters.Include(static_cast<char16_t>(row->letter + (u'a' - u'A')));
   }
@@ -70,7 +70,27 @@ std::u16string JoinMasks(const TParamClass& params, const char16_t* byDefault) {
 
 }  // namespace
 
-bool ParseOptions() { return ParseOptions(CommandLineArguments()); }
+namespace {
+
+// The arguments as the program takes them: cut by its own rules, unless one
+// of them, as the system splits them, is "/D": the files after it must reach
+// the program exactly as the caller gave them.
+std::vector<std::u16string> ProgramArguments() {
+  std::vector<std::u16string> system = platform::SystemArguments();
+  if (FileArgumentsStart(system) < system.size()) return system;
+  return CommandLineArguments();
+}
+
+// The switch items of the arguments before "/D".
+TParamClass SwitchItems(const std::vector<std::u16string>& arguments) {
+  const std::vector<std::u16string> before(
+      arguments.begin(), arguments.begin() + static_cast<std::ptrdiff_t>(FileArgumentsStart(arguments)));
+  return TParamClass::FromArguments(before, TCharSet{kSwitchChar}, true, RestOfArgumentSwitches());
+}
+
+}  // namespace
+
+bool ParseOptions() { return ParseOptions(ProgramArguments()); }
 
 namespace {
 
@@ -87,11 +107,19 @@ bool Refused() {
   return false;
 }
 
-// The help with a beep and the message that two switches given do not go
-// together; false when every pair does.
+// The help with a beep and the message that a switch given lacks its
+// partner, or that two switches given do not go together; false when every
+// switch has what it needs.
 bool RefusedCombination(const std::u16string& given) {
   for (const TAddedSwitch* row = AddedSwitchesBegin(); row != AddedSwitchesEnd(); ++row) {
     if (given.find(row->letter) == std::u16string::npos) continue;
+    for (char16_t partner : row->needs) {
+      if (given.find(partner) != std::u16string::npos) continue;
+      ShowHelp(true);
+      ConsoleWriteLn(FormatText(u"Der Parameter \"/%s\" braucht \"/%s\"!",
+                                {std::u16string(1, row->letter), std::u16string(1, partner)}));
+      return true;
+    }
     for (char16_t other : row->excludes) {
       if (given.find(other) == std::u16string::npos) continue;
       ShowHelp(true);
@@ -103,11 +131,36 @@ bool RefusedCombination(const std::u16string& given) {
   return false;
 }
 
+// The help with a beep and the message that two outputs cannot be had at
+// once: the same report twice, or two outputs to standard output, which
+// would mix. False when there are none such.
+bool RefusedOutputs() {
+  std::vector<std::u16string> toStandardOutput;
+  if (RunSettings.JsonOn && RunSettings.JsonFileName.empty()) toStandardOutput.push_back(u"/J");
+  const std::vector<TReportRequest>& reports = RunSettings.Reports;
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    const std::u16string item = u"/R:" + reports[i].format;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (reports[j].format != reports[i].format) continue;
+      toStandardOutput = {item, item};
+      break;
+    }
+    if (toStandardOutput.size() < 2 && reports[i].fileName.empty()) toStandardOutput.push_back(item);
+    if (toStandardOutput.size() >= 2) {
+      ShowHelp(true);
+      ConsoleWriteLn(FormatText(u"Die Parameter \"%s\" und \"%s\" passen nicht zusammen!",
+                                {toStandardOutput[0], toStandardOutput[1]}));
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool ParseOptions(const std::vector<std::u16string>& Arguments) {
-  const TParamClass params =
-      TParamClass::FromArguments(Arguments, TCharSet{kSwitchChar}, true, RestOfArgumentSwitches());
+  const std::size_t filesStart = FileArgumentsStart(Arguments);
+  const TParamClass params = SwitchItems(Arguments);
 
   // The early switches act before the others, wherever they stand.
   for (int i = 1; i <= params.ParameterCount(); ++i) {
@@ -133,7 +186,8 @@ bool ParseOptions(const std::vector<std::u16string>& Arguments) {
     } else if (item == u"/V") {
       RunSettings.Recurse = true;
       given += u'V';
-    } else if (const TAddedSwitch* row = FindAddedSwitch(item)) {
+    } else if (const TAddedSwitch* row = FindAddedSwitch(item);
+               row != nullptr && row->form != TValueForm::kArguments) {
       if (!ApplyAddedSwitch(*row, item)) {
         RefuseValue(item);
         return Refused();
@@ -145,7 +199,15 @@ bool ParseOptions(const std::vector<std::u16string>& Arguments) {
       return Refused();
     }
   }
-  if (RefusedCombination(given)) return Refused();
+  // "/D" as an argument of its own: the files follow. Glued to a mask or
+  // with a value it is no switch at all (above).
+  if (filesStart < Arguments.size()) {
+    ApplyAddedSwitch(*FindAddedSwitch(u"/D"), u"/D");
+    given += u'D';
+    RunSettings.FileArguments.assign(
+        Arguments.begin() + static_cast<std::ptrdiff_t>(filesStart) + 1, Arguments.end());
+  }
+  if (RefusedCombination(given) || RefusedOutputs()) return Refused();
 
   // Files that cannot be read are listed whatever the user selected.
   if (RunSettings.FormatFilter.Empty()) {
@@ -154,7 +216,7 @@ bool ParseOptions(const std::vector<std::u16string>& Arguments) {
     RunSettings.FormatFilter.Include(ckError);
   }
   // A list is checked whole unless masks are given.
-  RunSettings.InputMasks = JoinMasks(params, RunSettings.ListOn ? u"*" : u"*.txt");
+  RunSettings.InputMasks = JoinMasks(params, FilesFromEntries() ? u"*" : u"*.txt");
   // A script's run writes a log only where it names one: the program's
   // folder may not be writable, and nobody would look there.
   if (RunSettings.LogFileName.empty() && !RunSettings.Check.On) {
@@ -191,23 +253,31 @@ void ShowSettings() {
                        ? std::u16string(u"Liste: Standardeingabe")
                        : FormatText(u"Liste: \"%s\"", {RunSettings.ListFileName}));
   }
+  if (RunSettings.FilesOn) ConsoleWriteLn(u"Liste: Befehlszeile");
   ConsoleWriteLn(u"");
 }
 
 void PrepareStandardStreams() {
-  const TParamClass params = TParamClass::FromArguments(
-      CommandLineArguments(), TCharSet{kSwitchChar}, true, RestOfArgumentSwitches());
-  // The last path switch of each letter decides, as it does for the run.
+  const TParamClass params = SwitchItems(ProgramArguments());
+  // The last path switch of each letter decides, as it does for the run;
+  // every report (/R) counts, as each adds one.
   std::u16string outputs, inputs;
+  bool quiet = false, check = false;
   for (int i = 1; i <= params.ParameterCount(); ++i) {
     const std::u16string item = params.Parameter(i);
     const TAddedSwitch* row = FindAddedSwitch(item);
-    if (row == nullptr || row->stream == TStream::kNone) continue;
+    if (row == nullptr) continue;
+    if (item == u"/Q") quiet = true;
+    if (row->letter == u'P') check = true;
+    if (row->stream == TStream::kNone) continue;
     std::u16string& letters = row->stream == TStream::kOutput ? outputs : inputs;
     const std::size_t at = letters.find(row->letter);
-    if (at != std::u16string::npos) letters.erase(at, 1);
+    if (at != std::u16string::npos && row->form != TValueForm::kFormatAndPath) letters.erase(at, 1);
     if (NamesStandardStream(*row, item)) letters += row->letter;
   }
+  // A quiet run writes no banner either, which comes before the switches
+  // are read.
+  RunSettings.Quiet = quiet && check;
   if (!outputs.empty()) platform::DivertConsoleToStandardError();
   if (!inputs.empty()) platform::KeepStandardInputAsData();
 }

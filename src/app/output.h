@@ -51,6 +51,10 @@ class TOutput {
   virtual void BeforeSummary() {}
   // The end of the run, once the result log is saved.
   virtual void Close() {}
+  // The end of a run that a failure ended before its summary: what is
+  // written so far is closed as a whole document where the format needs
+  // one. Must not raise.
+  virtual void Abandon() noexcept {}
 };
 
 // The outputs of one run, in the order they are called.
@@ -68,6 +72,7 @@ class TOutputs {
   void Report(const TFileReport& file);
   void BeforeSummary();
   void Close();
+  void Abandon() noexcept;
 
  private:
   std::vector<std::unique_ptr<TOutput>> outputs_;

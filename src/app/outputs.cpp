@@ -1,7 +1,31 @@
 #include "app/check_report.h"
 #include "app/json_output.h"
 #include "app/output.h"
+#include "app/report_output.h"
 #include "app/run_settings.h"
+
+namespace {
+
+// The formats of the reports for CI (/R), by the name the switch takes.
+struct ReportFormat {
+  const char16_t* name;
+  std::unique_ptr<TOutput> (*make)(std::u16string fileName);
+};
+constexpr ReportFormat kReportFormats[] = {
+    {u"github", MakeGithubReport},
+    {u"sarif", MakeSarifReport},
+    {u"gnu", MakeGnuReport},
+    {u"gitlab", MakeGitlabReport},
+};
+
+}  // namespace
+
+std::unique_ptr<TOutput> MakeReport(const std::u16string& format, std::u16string fileName) {
+  for (const ReportFormat& known : kReportFormats) {
+    if (format == known.name) return known.make(std::move(fileName));
+  }
+  return nullptr;
+}
 
 bool TOutputs::NeedsFacts() const {
   for (const auto& output : outputs_) {
@@ -45,11 +69,18 @@ void TOutputs::Close() {
   for (const auto& output : outputs_) output->Close();
 }
 
+void TOutputs::Abandon() noexcept {
+  for (const auto& output : outputs_) output->Abandon();
+}
+
 std::unique_ptr<TOutputs> MakeOutputs() {
   auto outputs = std::make_unique<TOutputs>();
   // The JSON summary comes before the check mode's last line, which tells
   // the exit status a failed JSON file adds to.
   if (RunSettings.JsonOn) outputs->Add(std::make_unique<TJsonLines>(RunSettings.JsonFileName));
   if (RunSettings.Check.On) outputs->Add(std::make_unique<TCheckReport>());
+  for (const TReportRequest& report : RunSettings.Reports) {
+    outputs->Add(MakeReport(report.format, report.fileName));
+  }
   return outputs;
 }

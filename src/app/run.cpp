@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <cstdlib>
+#include <exception>
 #include <new>
 
 #include "LxKonsole/konsole.h"
@@ -62,8 +63,14 @@ void InitRun() {
   RunSettings.JsonFileName.clear();
   RunSettings.Readers = 0;
   RunSettings.Outputs.reset();
+  RunSettings.Reports.clear();
+  RunSettings.FilesOn = false;
+  RunSettings.FileArguments.clear();
+  // Quiet stays: it was set before the console started, so that even the
+  // banner is left out.
   RunStatus = TRunStatus{};
 
+  if (RunSettings.Quiet) return;
   ConsoleWriteLn(u"");
   WriteBanner(kYears, kVersion);
   ConsoleWriteLn(u"");
@@ -95,21 +102,27 @@ bool ReadList(std::vector<std::u16string>& entries) {
 void RunCheck() {
   std::vector<std::u16string> entries;
   if (RunSettings.ListOn && !ReadList(entries)) return;
+  if (RunSettings.FilesOn) entries = RunSettings.FileArguments;
   // The outputs and the list go with the run, also when a failure unwinds
   // through here.
   struct RunGuard {
     ~RunGuard() {
+      // A failure that unwinds through here still leaves each output's
+      // document whole.
+      if (std::uncaught_exceptions() > 0 && RunSettings.Outputs) RunSettings.Outputs->Abandon();
       RunSettings.ResultLines.reset();
       RunSettings.Outputs.reset();
     }
   } guard;
   RunSettings.Outputs = MakeOutputs();
   if (!RunSettings.Outputs->Open()) return;
-  ShowSettings();
-  ConsoleWrite(u"Prüfe Dateien...");
+  if (!RunSettings.Quiet) {
+    ShowSettings();
+    ConsoleWrite(u"Prüfe Dateien...");
+  }
   RunSettings.ResultLines = std::make_unique<TResultLines>(platform::AnsiCodePage());
 
-  if (RunSettings.ListOn) {
+  if (FilesFromEntries()) {
     ScanList(entries);
   } else {
     const std::shared_ptr<platform::Directory> start = platform::Directory::OpenCurrent();
@@ -118,6 +131,10 @@ void RunCheck() {
     } else {
       ScanDirectory(start);
     }
+    // A check that checked nothing must not pass: a mistyped mask, the
+    // wrong directory. A list or the files of a commit may hold none that
+    // match.
+    if (RunSettings.Check.On && RunSettings.FilesChecked == 0) RunStatus.RecordFailure();
   }
   ReportSummary();
 }

@@ -14,6 +14,12 @@
 #include "detect/charset_kind.h"
 
 
+// A report for CI asked for by /R.
+struct TReportRequest {
+  std::u16string format;  // "github", "sarif", "gnu", "gitlab"
+  std::u16string fileName;
+};
+
 struct TRunSettings {
   // All wildcard masks, joined by " | ".
   std::u16string InputMasks;
@@ -57,9 +63,29 @@ struct TRunSettings {
   // The outputs the switches ask for (output.h); exist only while RunCheck
   // runs.
   std::unique_ptr<TOutputs> Outputs;
+  // Reports for CI (/R): each format once, to a file or, when the name is
+  // empty, to standard output.
+  std::vector<TReportRequest> Reports;
+  // Quiet (/Q, with /P): only what is wrong is written.
+  bool Quiet = false;
+  // The files given as arguments after /D, checked as a list's entries are.
+  bool FilesOn = false;
+  std::vector<std::u16string> FileArguments;
 };
 
 extern TRunSettings RunSettings;
+
+// True when the files come as entries: of a list (/L) or from the arguments
+// (/D).
+inline bool FilesFromEntries() { return RunSettings.ListOn || RunSettings.FilesOn; }
+
+// True when a report for CI (/R) goes to standard output.
+inline bool ReportToStandardOutput() {
+  for (const TReportRequest& report : RunSettings.Reports) {
+    if (report.fileName.empty()) return true;
+  }
+  return false;
+}
 
 // True when the keyboard may be read: not in check mode (/P), and not when
 // standard input is the list (/L).
@@ -70,7 +96,8 @@ inline bool KeyboardInUse() {
 // True when the run may ask whether to open the log: the keyboard is in use
 // and standard output is the console's, not the JSON output's.
 inline bool QuestionAllowed() {
-  return KeyboardInUse() && !(RunSettings.JsonOn && RunSettings.JsonFileName.empty());
+  return KeyboardInUse() && !(RunSettings.JsonOn && RunSettings.JsonFileName.empty()) &&
+         !ReportToStandardOutput();
 }
 
 // Indexed by a truth value.

@@ -83,6 +83,9 @@ bool WantRelativePaths = false;
 // A path below the start directory as the JSON output gives it: relative to
 // the start, "/" between names.
 std::u16string RelativePath(const std::u16string& path, std::size_t prefix) {
+  // A file outside the start directory (a mask that names another folder
+  // by an absolute path) keeps its full path.
+  if (prefix > 0 && path.compare(0, prefix, StartPath) != 0) prefix = 0;
   std::u16string relative = path.substr(std::min(prefix, path.size()));
   if (platform::kPathDelimiter != u'/') {
     for (char16_t& c : relative) {

@@ -1,6 +1,7 @@
 #include "app/summary.h"
 
 #include "LxKonsole/konsole.h"
+#include "app/check_mode.h"
 #include "app/output.h"
 #include "app/run_settings.h"
 #include "app/run_status.h"
@@ -53,27 +54,32 @@ void ReportSummary() {
   const std::u16string summary =
       FormatText(kSummaryFormat, {GroupThousands(RunSettings.FilesListed),
                                   GroupThousands(RunSettings.ErrorCount)});
-  ConsoleWriteLn(u"");  // ends the progress line
+  // A quiet run (/Q) wrote no progress line, and tells the summary only
+  // when something is wrong.
+  const bool quiet = RunSettings.Quiet;
+  if (!quiet) ConsoleWriteLn(u"");  // ends the progress line
   RunSettings.ResultLines->push_back(u"");
   if (RunSettings.Aborted) RunSettings.ResultLines->push_back(kAbortLine);
   RunSettings.ResultLines->push_back(summary);
-  const bool passingOver = !RunSettings.Excludes.empty() || RunSettings.ListOn;
+  const bool passingOver = !RunSettings.Excludes.empty() || FilesFromEntries();
   const std::u16string passedOver =
       passingOver ? FormatText(kPassedOverFormat, {GroupThousands(RunSettings.PassedOverDirectories),
                                                    GroupThousands(RunSettings.PassedOverFiles)})
                   : std::u16string();
   if (passingOver) RunSettings.ResultLines->push_back(passedOver);
 
-  ConsoleWriteLn(u"");
+  if (!quiet) ConsoleWriteLn(u"");
   if (RunSettings.Outputs) RunSettings.Outputs->BeforeSummary();
-  if (RunSettings.Aborted) ConsoleWriteLn(kAbortLine);
-  if (RunSettings.FilesChecked == 0) {
-    ConsoleBeep();
-    ConsoleWriteLn(kNothingFound);
-  } else {
-    ConsoleWriteLn(summary);
+  if (!quiet || ExitStatus() != 0) {
+    if (RunSettings.Aborted) ConsoleWriteLn(kAbortLine);
+    if (RunSettings.FilesChecked == 0) {
+      ConsoleBeep();
+      ConsoleWriteLn(kNothingFound);
+    } else {
+      ConsoleWriteLn(summary);
+    }
+    if (passingOver) ConsoleWriteLn(passedOver);
   }
-  if (passingOver) ConsoleWriteLn(passedOver);
   SaveResultLog();
   if (RunSettings.Outputs) RunSettings.Outputs->Close();
 }

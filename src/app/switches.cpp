@@ -54,24 +54,60 @@ bool ApplyReaders(std::u16string_view value, bool) {
   return true;
 }
 
+bool ApplyQuiet(std::u16string_view, bool) {
+  RunSettings.Quiet = true;
+  return true;
+}
+
+// The files themselves come from the arguments after it (ParseOptions).
+bool ApplyFiles(std::u16string_view, bool) {
+  RunSettings.FilesOn = true;
+  return true;
+}
+
+bool ApplyReport(std::u16string_view value, bool) {
+  const std::size_t colon = value.find(u':');
+  const std::u16string_view format = value.substr(0, colon);
+  const std::u16string_view path =
+      colon == std::u16string_view::npos ? std::u16string_view() : value.substr(colon + 1);
+  TReportRequest request;
+  for (char16_t c : format) request.format += c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
+  request.fileName = PathValue(path);
+  RunSettings.Reports.push_back(std::move(request));
+  return true;
+}
+
+// Columns: letter, value form, value required, letters or names, range,
+// standard stream, early, excludes, needs, help, apply, announce.
 const TAddedSwitch kRows[] = {
-    {u'P', TValueForm::kLetters, false, u"tur8b", 0, 0, TStream::kNone, true, u"",
+    {u'P', TValueForm::kLetters, false, u"tur8b", 0, 0, TStream::kNone, true, u"", u"",
      u"Prüfmodus für Skripte: keine Frage, Logdatei nur mit /E.\n"
      u"Exitcode (addiert): 1=Verstöße, 2=Fehler, 4=Aufruf oder Ausgabe.\n"
      u"Erlaubte Formate wie bei /F (Standard=8b; 8 erlaubt auch ASCII).",
      ApplyCheckMode, AnnounceCheckMode},
-    {u'I', TValueForm::kName, true, u"", 0, 0, TStream::kNone, false, u"",
+    {u'I', TValueForm::kName, true, u"", 0, 0, TStream::kNone, false, u"", u"",
      u"Übergeht Dateien und Verzeichnisse mit diesem Namen (mehrfach).", ApplyExclude},
-    {u'L', TValueForm::kPath, false, u"", 0, 0, TStream::kInput, true, u"V",
+    {u'L', TValueForm::kPath, false, u"", 0, 0, TStream::kInput, true, u"V", u"",
      u"Prüft die Dateien aus einer Liste (Zeilen oder NUL-getrennt)\n"
      u"statt der Verzeichnisse; ohne Datei von der Standardeingabe.",
      ApplyList, AnnounceList},
-    {u'J', TValueForm::kPath, false, u"", 0, 0, TStream::kOutput, false, u"",
+    {u'J', TValueForm::kPath, false, u"", 0, 0, TStream::kOutput, false, u"", u"",
      u"Schreibt die Ergebnisse als JSON Lines (UTF-8) in eine Datei,\n"
      u"ohne Datei auf die Standardausgabe.",
      ApplyJson},
-    {u'T', TValueForm::kNumber, true, u"", 1, 64, TStream::kNone, false, u"",
+    {u'T', TValueForm::kNumber, true, u"", 1, 64, TStream::kNone, false, u"", u"",
      u"Anzahl der gleichzeitig gelesenen Dateien (Standard: Prozessorkerne).", ApplyReaders},
+    {u'R', TValueForm::kFormatAndPath, true, u"github sarif gnu gitlab", 0, 0, TStream::kOutput,
+     false, u"", u"",
+     u"Bericht für CI im Format github, sarif, gnu oder gitlab; mit\n"
+     u":Datei in eine Datei, sonst auf die Standardausgabe (mehrfach).",
+     ApplyReport},
+    {u'Q', TValueForm::kNone, false, u"", 0, 0, TStream::kNone, false, u"", u"P",
+     u"Still (mit /P): nur Verstöße und Fehler, sonst keine Ausgabe.", ApplyQuiet},
+    {u'D', TValueForm::kArguments, false, u"", 0, 0, TStream::kNone, false, u"LV", u"",
+     u"Alle folgenden Argumente sind Dateien, genau wie angegeben\n"
+     u"(für Commit-Hooks); /D steht als eigenes Argument zuletzt.",
+     ApplyFiles},
 };
 
 bool IsDigits(std::u16string_view text) {
@@ -107,11 +143,41 @@ std::u16string_view AddedSwitchValue(std::u16string_view item) {
   return item.size() > 3 ? item.substr(3) : std::u16string_view();
 }
 
+namespace {
+
+// True when `name` is one of the blank-separated names of `names`, in
+// either case.
+bool IsOneOf(std::u16string_view names, std::u16string_view name) {
+  while (!names.empty()) {
+    const std::size_t blank = names.find(u' ');
+    const std::u16string_view one = names.substr(0, blank);
+    if (one.size() == name.size()) {
+      bool same = true;
+      for (std::size_t i = 0; i < one.size() && same; ++i) {
+        const char16_t c = name[i];
+        same = (c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c) == one[i];
+      }
+      if (same) return true;
+    }
+    names = blank == std::u16string_view::npos ? std::u16string_view() : names.substr(blank + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
 bool ApplyAddedSwitch(const TAddedSwitch& row, std::u16string_view item) {
   const bool given = item.size() > 2;
   const std::u16string_view value = AddedSwitchValue(item);
   if (row.valueRequired && value.empty()) return false;
   switch (row.form) {
+    case TValueForm::kNone:
+    case TValueForm::kArguments:
+      if (given) return false;
+      break;
+    case TValueForm::kFormatAndPath:
+      if (!IsOneOf(row.letters, value.substr(0, value.find(u':')))) return false;
+      break;
     case TValueForm::kLetters:
       // "/P:" names no letter, which is not the same as no value.
       if (given && value.empty()) return false;
@@ -133,7 +199,25 @@ bool ApplyAddedSwitch(const TAddedSwitch& row, std::u16string_view item) {
 }
 
 bool NamesStandardStream(const TAddedSwitch& row, std::u16string_view item) {
-  return row.form == TValueForm::kPath && PathValue(AddedSwitchValue(item)).empty();
+  std::u16string_view value = AddedSwitchValue(item);
+  if (row.form == TValueForm::kFormatAndPath) {
+    const std::size_t colon = value.find(u':');
+    value = colon == std::u16string_view::npos ? std::u16string_view() : value.substr(colon + 1);
+  } else if (row.form != TValueForm::kPath) {
+    return false;
+  }
+  return PathValue(value).empty();
+}
+
+bool TakesPath(const TAddedSwitch& row) {
+  return row.form == TValueForm::kPath || row.form == TValueForm::kFormatAndPath;
+}
+
+std::size_t FileArgumentsStart(const std::vector<std::u16string>& arguments) {
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] == u"/D" || arguments[i] == u"/d") return i;
+  }
+  return arguments.size();
 }
 
 std::u16string AddedSwitchHelp(const TAddedSwitch& row) {

@@ -14,15 +14,21 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // How a switch takes its value: the text after "/X:".
 enum class TValueForm : std::uint8_t {
+  kNone,     // no value: "/X" alone
   kLetters,  // letters of a set; none at all mean the default, "/X:" alone is refused
   kName,     // a name, never empty
   kNumber,   // decimal digits, from `least` to `most`
   kPath,     // a file; none, "" or "-" for the standard stream. Where "/" is
              // also the path delimiter (POSIX) it takes the rest of its
              // argument, so that "/J:out/r.json" names that file
+  kFormatAndPath,  // a name of `letters`' list, then optionally ":" and a
+                   // file as kPath has it ("sarif:out/r.sarif")
+  kArguments,  // no value; a switch only as an argument of its own, and every
+               // argument after it is a file, taken as it stands
 };
 
 // Which standard stream a path switch stands for when it names none.
@@ -33,7 +39,8 @@ struct TAddedSwitch {
   TValueForm form;
   // "/X" without a value is refused (a name or a number must be given).
   bool valueRequired = false;
-  // kLetters: the letters allowed (either case); kNumber: the range.
+  // kLetters: the letters allowed (either case); kFormatAndPath: the names
+  // allowed, separated by blanks; kNumber: the range.
   std::u16string_view letters;
   int least = 0, most = 0;
   TStream stream = TStream::kNone;
@@ -43,6 +50,8 @@ struct TAddedSwitch {
   bool early = false;
   // The letters of switches it cannot go with (original ones too).
   std::u16string_view excludes;
+  // The letters of switches it needs beside it.
+  std::u16string_view needs;
   // Its text in the help block, lines separated by "\n" (each within 79
   // columns with the 15 columns before it).
   std::u16string_view help;
@@ -70,6 +79,15 @@ bool ApplyAddedSwitch(const TAddedSwitch& row, std::u16string_view item);
 
 // True when a path switch's item names its standard stream.
 bool NamesStandardStream(const TAddedSwitch& row, std::u16string_view item);
+
+// True for a row whose value is a path that takes the rest of its argument
+// where "/" delimits paths.
+bool TakesPath(const TAddedSwitch& row);
+
+// The argument that ends the switches: every argument after the first one
+// that is exactly "/D" (either case) is a file. Its position in `arguments`,
+// or their count when there is none.
+std::size_t FileArgumentsStart(const std::vector<std::u16string>& arguments);
 
 // The help block of one row: "/P          =  ..." and its further lines,
 // joined by CR LF.

@@ -46,3 +46,8 @@ inline void AppendUtf8(std::string& out, char32_t c) {
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
 }
+
+// UTF-8 of text that may hold lone surrogates (a name that is no valid
+// Unicode): each of them becomes U+FFFD, so that the result is valid UTF-8
+// that a reader of a report can take, at the price of the exact name.
+std::string LossyUtf8(std::u16string_view text);

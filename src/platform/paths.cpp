@@ -43,4 +43,13 @@ std::u16string ParentDirectory(const std::u16string& fullPath) {
   return fullPath.substr(0, i);
 }
 
+bool IsAbsolutePath(std::u16string_view path) {
+  if (!kWindowsPaths) return !path.empty() && path[0] == u'/';
+  auto slash = [](char16_t c) { return c == u'\\' || c == u'/'; };
+  if (!path.empty() && slash(path[0])) return true;
+  const bool drive = path.size() >= 3 && path[1] == u':' &&
+                     ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z'));
+  return drive && slash(path[2]);
+}
+
 }  // namespace platform

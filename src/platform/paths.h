@@ -62,6 +62,12 @@ std::size_t ExtensionPosition(std::u16string_view name);
 // Cuts the extension (if any) and appends `extension`.
 std::u16string ReplaceExtension(std::u16string_view name, std::u16string_view extension);
 
+// True for a path that does not depend on the current directory: on POSIX
+// one that begins with "/"; on Windows one with a drive and a root ("C:\\",
+// "C:/"), a UNC or "\\?\\" path, or one that begins with a root of the
+// current drive ("\\x"), "/" standing for "\\" throughout.
+bool IsAbsolutePath(std::u16string_view path);
+
 // The parent directory of a full path: everything before its last path
 // delimiter, keeping the delimiter where it marks a root ("C:\\", "/").
 std::u16string ParentDirectory(const std::u16string& fullPath);

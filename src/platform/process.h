@@ -37,6 +37,12 @@ struct ProcessCommandLine {
 };
 ProcessCommandLine CommandLine();
 
+// The arguments after the program's name as the system splits them: on
+// Windows by CommandLineToArgvW, the rules every other program goes by, on
+// POSIX the argument vector. For arguments that must reach the program
+// exactly as a caller gave them (files for /D), never cut again.
+std::vector<std::u16string> SystemArguments();
+
 // SetErrorMode: sets the critical-error mode and returns the previous one. On
 // POSIX there are no critical-error boxes; the value is only kept.
 inline constexpr std::uint32_t kFailCriticalErrors = 1;

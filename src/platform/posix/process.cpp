@@ -53,6 +53,8 @@ ProcessCommandLine CommandLine() {
   return line;
 }
 
+std::vector<std::u16string> SystemArguments() { return CommandLine().arguments; }
+
 std::uint32_t SetCriticalErrorMode(std::uint32_t mode) {
   const std::uint32_t previous = ErrorMode;
   ErrorMode = mode;

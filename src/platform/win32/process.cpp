@@ -30,6 +30,16 @@ SysError WriteStandardOutput(std::string_view bytes) {
                          bytes);
 }
 
+std::vector<std::u16string> SystemArguments() {
+  std::vector<std::u16string> arguments;
+  int count = 0;
+  LPWSTR* vector = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (vector == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(win32::FromWide(vector[i], wcslen(vector[i])));
+  LocalFree(vector);
+  return arguments;
+}
+
 // The C runtime's argv is not used: its rules for backslashes before quotes
 // differ from those the program cuts its arguments by.
 ProcessCommandLine CommandLine() {

@@ -1,0 +1,10 @@
+// The pieces of JSON the outputs write: strings of UTF-8 text, escaped by
+// JSON's rules.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// A JSON string of UTF-8 text: quotes, backslashes and control characters
+// escaped, everything else as it is.
+std::string JsonString(std::string_view utf8);

@@ -1,0 +1,38 @@
+#include "app/output_stream.h"
+
+#include "LxKonsole/konsole.h"
+#include "app/run_status.h"
+#include "common/exceptions.h"
+#include "common/ustring.h"
+#include "platform/process.h"
+
+void TOutputStream::ReportNotWritten() {
+  ConsoleBeep();
+  ConsoleWriteLn(FormatText(u"Die Datei \"%s\" konnte nicht geschrieben werden!", {fileName_}));
+  RunStatus.RecordFailure();
+}
+
+bool TOutputStream::Create() {
+  failed_ = false;
+  if (fileName_.empty()) return true;
+  if (file_.Create(fileName_) == platform::SysError::kNone) return true;
+  ReportNotWritten();
+  return false;
+}
+
+void TOutputStream::Write(std::string_view bytes) {
+  if (fileName_.empty()) {
+    if (platform::WriteStandardOutput(bytes) != platform::SysError::kNone) {
+      throw EInOutError(u"Die Ausgabe kann nicht geschrieben werden.");
+    }
+    return;
+  }
+  if (!failed_ && file_.Write(bytes) != platform::SysError::kNone) failed_ = true;
+}
+
+bool TOutputStream::Finish() {
+  if (fileName_.empty()) return true;
+  if (file_.Close() != platform::SysError::kNone) failed_ = true;
+  if (failed_) ReportNotWritten();
+  return !failed_;
+}

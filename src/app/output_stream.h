@@ -1,0 +1,34 @@
+// Where an added output writes: a file of its own, made before the scan, or
+// standard output.
+//
+// Error contract: Create answers false, with the beep and the message
+// written and the failure recorded (run_status.h), when the file cannot be
+// made. Standard output that cannot be written raises EInOutError, as the
+// console does. A file that cannot be written is told once, by Finish:
+// after its first failure nothing more is written to it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+class TOutputStream {
+ public:
+  // To this file, or to standard output when the name is empty.
+  explicit TOutputStream(std::u16string fileName) : fileName_(std::move(fileName)) {}
+
+  const std::u16string& FileName() const { return fileName_; }
+  bool Create();
+  void Write(std::string_view bytes);
+  // Closes the file; false, after the message, when it was not written
+  // whole.
+  bool Finish();
+
+ private:
+  void ReportNotWritten();
+
+  std::u16string fileName_;
+  platform::OutputFile file_;
+  bool failed_ = false;
+};
