@@ -17,7 +17,10 @@ case "$what" in
     # locales: the sources from which the terminal tests build a Latin-1 locale.
     packages+=(googletest wine wine64 python3 procps util-linux coreutils locales time clang)
     # The checks of the packages: their contents, Debian's rules, the manual page.
-    packages+=(lintian groff-base man-db unzip) ;;
+    packages+=(lintian groff-base man-db unzip)
+    # The reports for CI: the commit-hook framework that runs this
+    # repository's hook.
+    packages+=(pre-commit) ;;
   bench)
     # The peers and the timing tools, and Google Benchmark for the kernels.
     packages+=(hyperfine moreutils uchardet enca file time python3 libbenchmark-dev) ;;
@@ -44,4 +47,14 @@ if [ "$what" = test ]; then
   # The sanitizer and fuzzer runtime of the very clang that Debian's default
   # clang package brought.
   install "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
+  # The SARIF validator the report tests run: Microsoft's multitool, from
+  # the npm registry (with the npm of the machine, else Debian's).
+  command -v npm >/dev/null || install npm
+  sarif_tool=@microsoft/sarif-multitool
+  if ! npm ls -g "$sarif_tool" >/dev/null 2>&1; then
+    npm install -g --no-fund --no-audit "$sarif_tool@5.7.0" >&2
+  fi
+  # Its package marks the program executable in a script that npm may not
+  # run.
+  find "$(npm root -g)/$sarif_tool" -name Sarif.Multitool -type f -exec chmod u+x {} +
 fi

@@ -1,5 +1,5 @@
 // The README and the manual page name every added switch and every letter
-// its value may hold, as the table of the switches has them.
+// or name its value may hold, as the table of the switches has them.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -33,9 +33,14 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
-bool HasWord(const std::vector<std::string>& words, char letter) {
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool HasWord(const std::vector<std::string>& words, const std::string& wanted) {
   for (const std::string& word : words) {
-    if (word.size() == 1 && std::tolower(static_cast<unsigned char>(word[0])) == letter) return true;
+    if (Lower(word) == wanted) return true;
   }
   return false;
 }
@@ -69,9 +74,17 @@ std::vector<std::string> BoldWords(const std::vector<std::string>& block) {
   return words;
 }
 
-std::string Letters(const TAddedSwitch& row) {
-  return row.form == TValueForm::kLetters ? std::string(row.letters.begin(), row.letters.end())
-                                          : std::string();
+// What a value of the switch may name: each letter of a set, each name of a
+// list.
+std::vector<std::string> Values(const TAddedSwitch& row) {
+  const std::string letters(row.letters.begin(), row.letters.end());
+  if (row.form == TValueForm::kLetters) {
+    std::vector<std::string> each;
+    for (const char c : letters) each.emplace_back(1, c);
+    return each;
+  }
+  if (row.form == TValueForm::kFormatAndPath) return Words(letters);
+  return {};
 }
 
 }  // namespace
@@ -90,8 +103,8 @@ TEST(Documentation, ReadmeNamesEverySwitchAndLetter) {
     }
     ASSERT_NE(found, nullptr) << "no row of the usage table";
     const std::vector<std::string> words = CodeWords(*found);
-    for (const char letter : Letters(*row)) {
-      EXPECT_TRUE(HasWord(words, letter)) << "the letter " << letter;
+    for (const std::string& value : Values(*row)) {
+      EXPECT_TRUE(HasWord(words, value)) << "the value " << value;
     }
   }
 }
@@ -119,8 +132,8 @@ TEST(Documentation, ManualPageNamesEverySwitchAndLetter) {
     }
     ASSERT_FALSE(block.empty()) << "no entry";
     const std::vector<std::string> words = BoldWords(block);
-    for (const char letter : Letters(*row)) {
-      EXPECT_TRUE(HasWord(words, letter)) << "the letter " << letter;
+    for (const std::string& value : Values(*row)) {
+      EXPECT_TRUE(HasWord(words, value)) << "the value " << value;
     }
   }
 }

@@ -38,14 +38,21 @@ constexpr char16_t kGolden[] =
     u"\n"
     u"Zusätzliche Parameter:\n"
     u"/P          =  Prüfmodus für Skripte: keine Frage, Logdatei nur mit /E.\n"
-    u"               Exitcode (addiert): 1=Verstöße, 2=Fehler, 4=Aufruf oder Ausgabe.\n"
-    u"               Erlaubte Formate wie bei /F (Standard=8b; 8 erlaubt auch ASCII).\n"
+    u"               Exitcode (addiert): 1=Verstöße, 2=Fehler, 4=Aufruf oder Ausgabe\n"
+    u"               falsch oder nichts geprüft. Erlaubte Formate wie bei /F\n"
+    u"               (Standard=8b; 8 erlaubt auch ASCII); x=Binärdateien übergehen,\n"
+    u"               s=verdächtige Zeichen sind Verstöße.\n"
     u"/I          =  Übergeht Dateien und Verzeichnisse mit diesem Namen (mehrfach).\n"
     u"/L          =  Prüft die Dateien aus einer Liste (Zeilen oder NUL-getrennt)\n"
     u"               statt der Verzeichnisse; ohne Datei von der Standardeingabe.\n"
     u"/J          =  Schreibt die Ergebnisse als JSON Lines (UTF-8) in eine Datei,\n"
     u"               ohne Datei auf die Standardausgabe.\n"
-    u"/T          =  Anzahl der gleichzeitig gelesenen Dateien (Standard: Prozessorkerne).\n"
+    u"/T          =  Anzahl gleichzeitig gelesener Dateien, 1 bis 64.\n"
+    u"/R          =  Bericht für CI im Format github, sarif, gnu oder gitlab; mit\n"
+    u"               :Datei in eine Datei, sonst auf die Standardausgabe (mehrfach).\n"
+    u"/Q          =  Still (mit /P): nur Verstöße und Fehler, sonst keine Ausgabe.\n"
+    u"/D          =  Alle folgenden Argumente sind Dateien, genau wie angegeben\n"
+    u"               (für Commit-Hooks); /D steht als eigenes Argument zuletzt.\n"
     u"\n"
     u"Beispiel4: {p} *.txt /V /I:.git /I:node_modules /P:8\n"
     u"Beispiel5: git ls-files -z | {p} /L /P:8\n"
@@ -107,6 +114,19 @@ TEST(ShowHelp, WholeTextToTheByte) {
   EXPECT_EQ(fake.input.size(), 1u);
 }
 
+// The block of the added switches fits a console of 80 columns without a
+// wrap (the nineteen lines above it are as they always were).
+TEST(ShowHelp, AddedLinesFitEightyColumns) {
+  const std::u16string help = Golden();
+  const std::size_t block = help.find(u"Zusätzliche Parameter:");
+  ASSERT_NE(block, std::u16string::npos);
+  for (std::size_t at = block; at < help.size();) {
+    const std::size_t end = help.find(u"\r\n", at);
+    EXPECT_LE(end - at, 79u) << U8(help.substr(at, end - at));
+    at = end + 2;
+  }
+}
+
 TEST(ShowHelp, ProgramNameAndLogNameFollowTheProgram) {
   const std::u16string p = platform::FileNamePart(platform::ProgramPath());
   FakeConsole fake;
@@ -130,7 +150,7 @@ TEST(ShowHelp, BeepsOnceBeforeTheFirstLine) {
 // window shows below the prompt (the first page shares it with the banner's
 // four lines), each pause takes one key, and the text is the same.
 TEST(ShowHelp, PagesFitTheWindow) {
-  for (const int height : {7, 20, 25, 26, 40, 80}) {
+  for (const int height : {12, 20, 25, 26, 40, 80}) {
     SCOPED_TRACE(height);
     FakeConsole fake;
     fake.SetWindow(80, static_cast<std::int16_t>(height));

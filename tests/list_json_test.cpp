@@ -6,6 +6,8 @@
 
 #include "app/file_list.h"
 #include "app/json_output.h"
+#include "app/report_output.h"
+#include "app/switches.h"
 #include "test_util.h"
 
 namespace {
@@ -100,4 +102,20 @@ TEST(JsonFileRecord, EveryFieldNullWhereUnknown) {
   marked.facts.size = 4;
   marked.facts.bom = ByteOrderMark::kUtf16BigEndian;
   EXPECT_NE(JsonFileRecord(marked, std::nullopt).find("\"bom\":\"FE FF\""), std::string::npos);
+}
+
+// Every format the switch /R takes has its report.
+TEST(Reports, EveryFormatOfTheSwitchIsMade) {
+  const TAddedSwitch* row = FindAddedSwitch(u"/R");
+  ASSERT_NE(row, nullptr);
+  std::u16string_view names = row->letters;
+  int made = 0;
+  while (!names.empty()) {
+    const std::size_t blank = names.find(u' ');
+    const std::u16string name(names.substr(0, blank));
+    EXPECT_NE(MakeReport(name, u""), nullptr) << U8(name);
+    ++made;
+    names = blank == std::u16string_view::npos ? std::u16string_view() : names.substr(blank + 1);
+  }
+  EXPECT_EQ(made, 4);
 }

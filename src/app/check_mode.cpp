@@ -11,13 +11,26 @@ bool Allows(const TCheckMode& mode, TCharsetKind kind, const TFileFacts& facts) 
 }
 
 bool AddAllowedKinds(std::u16string_view letters, TCheckMode& mode) {
-  if (letters.empty()) letters = u"8b";
   TCheckMode added = mode;
+  bool kinds = false;
   for (char16_t letter : letters) {
-    const std::optional<TCharsetKind> kind = KindOfLetter(letter);
-    if (!kind) return false;
-    added.Allowed.Include(*kind);
-    if (*kind == ckUtf8) added.AsciiAllowed = true;
+    if (letter == u'x' || letter == u'X') {
+      added.BinaryAllowed = true;
+    } else if (letter == u's' || letter == u'S') {
+      added.SuspectsForbidden = true;
+    } else if (const std::optional<TCharsetKind> kind = KindOfLetter(letter)) {
+      added.Allowed.Include(*kind);
+      if (*kind == ckUtf8) added.AsciiAllowed = true;
+      kinds = true;
+    } else {
+      return false;
+    }
+  }
+  // Modifiers alone leave the kinds at their default.
+  if (!kinds) {
+    added.Allowed.Include(ckUtf8);
+    added.Allowed.Include(ckUtf8Bom);
+    added.AsciiAllowed = true;
   }
   mode = added;
   return true;
@@ -32,6 +45,8 @@ std::u16string AllowedNames(const TCheckMode& mode) {
     if (!names.empty()) names += u", ";
     names += asciiOnly ? u"ASCII-Text" : KindNames[kind];
   }
+  if (mode.BinaryAllowed) names += u", Binärdateien übergehen";
+  if (mode.SuspectsForbidden) names += u", keine verdächtigen Zeichen";
   return names;
 }
 

@@ -23,12 +23,16 @@ struct TCheckMode {
   // which is well-formed UTF-8 as it stands.
   TCharsetKinds Allowed;
   bool AsciiAllowed = false;
+  // The modifiers: binary files pass (x); suspicious characters in UTF-8
+  // are violations (s).
+  bool BinaryAllowed = false;
+  bool SuspectsForbidden = false;
   std::int32_t Violations = 0;
 };
 
-// Adds the kinds named by the letters of /P (those of /F, either case); no
-// letters at all mean "8b". False, with nothing added, when a letter names
-// no kind.
+// Adds the kinds named by the letters of /P (those of /F, either case) and
+// the modifiers x and s; no kind letter at all means "8b". False, with
+// nothing added, when a letter is neither.
 bool AddAllowedKinds(std::u16string_view letters, TCheckMode& mode);
 
 // The allowed kinds by their display names, "ASCII-Text" for Text that only

@@ -80,10 +80,12 @@ bool ApplyReport(std::u16string_view value, bool) {
 // Columns: letter, value form, value required, letters or names, range,
 // standard stream, early, excludes, needs, help, apply, announce.
 const TAddedSwitch kRows[] = {
-    {u'P', TValueForm::kLetters, false, u"tur8b", 0, 0, TStream::kNone, true, u"", u"",
+    {u'P', TValueForm::kLetters, false, u"tur8bxs", 0, 0, TStream::kNone, true, u"", u"",
      u"Prüfmodus für Skripte: keine Frage, Logdatei nur mit /E.\n"
-     u"Exitcode (addiert): 1=Verstöße, 2=Fehler, 4=Aufruf oder Ausgabe.\n"
-     u"Erlaubte Formate wie bei /F (Standard=8b; 8 erlaubt auch ASCII).",
+     u"Exitcode (addiert): 1=Verstöße, 2=Fehler, 4=Aufruf oder Ausgabe\n"
+     u"falsch oder nichts geprüft. Erlaubte Formate wie bei /F\n"
+     u"(Standard=8b; 8 erlaubt auch ASCII); x=Binärdateien übergehen,\n"
+     u"s=verdächtige Zeichen sind Verstöße.",
      ApplyCheckMode, AnnounceCheckMode},
     {u'I', TValueForm::kName, true, u"", 0, 0, TStream::kNone, false, u"", u"",
      u"Übergeht Dateien und Verzeichnisse mit diesem Namen (mehrfach).", ApplyExclude},
@@ -96,7 +98,7 @@ const TAddedSwitch kRows[] = {
      u"ohne Datei auf die Standardausgabe.",
      ApplyJson},
     {u'T', TValueForm::kNumber, true, u"", 1, 64, TStream::kNone, false, u"", u"",
-     u"Anzahl der gleichzeitig gelesenen Dateien (Standard: Prozessorkerne).", ApplyReaders},
+     u"Anzahl gleichzeitig gelesener Dateien, 1 bis 64.", ApplyReaders},
     {u'R', TValueForm::kFormatAndPath, true, u"github sarif gnu gitlab", 0, 0, TStream::kOutput,
      false, u"", u"",
      u"Bericht für CI im Format github, sarif, gnu oder gitlab; mit\n"

@@ -5,6 +5,8 @@
 #include "common/exceptions.h"
 #include "platform/win32/win32_internal.h"
 
+#include <shellapi.h>
+
 namespace platform {
 
 void InitializeProcess(int, char**) {}
