@@ -22,6 +22,11 @@ string(REGEX REPLACE "^Copyright \\(c\\) " "" ZSCHECK_COPYRIGHT_HOLDERS "${ZSCHE
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/README.md)
 
+# The values scripts/package.sh puts into the manifests of the Windows
+# package managers.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/package_info.sh.in
+  ${CMAKE_CURRENT_BINARY_DIR}/package_info.sh @ONLY)
+
 if(WIN32)
   # The version resource and the embedded manifest.
   enable_language(RC)

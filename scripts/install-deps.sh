@@ -20,7 +20,9 @@ case "$what" in
     packages+=(lintian groff-base man-db unzip)
     # The reports for CI: the commit-hook framework that runs this
     # repository's hook.
-    packages+=(pre-commit) ;;
+    packages+=(pre-commit)
+    # The check of the package managers' manifests reads YAML.
+    packages+=(python3-yaml) ;;
   bench)
     # The peers and the timing tools, and Google Benchmark for the kernels.
     packages+=(hyperfine moreutils uchardet enca file time python3 libbenchmark-dev) ;;

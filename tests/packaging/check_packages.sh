@@ -10,7 +10,9 @@
 #   - the ZIP's texts are its sources in UTF-8 with CR LF, and its
 #     zscheck.exe shows the help under wine;
 #   - the version resource and the manifest of the ZIP's zscheck.exe, read
-#     by version_resource_check under wine.
+#     by version_resource_check under wine;
+#   - the Scoop and winget manifests: the ZIP's version and SHA-256, and the
+#     fields each package manager requires.
 #
 #   check_packages.sh <version_resource_check.exe>
 #
@@ -45,8 +47,8 @@ same() {
 }
 
 echo "== dist/ (version $version) =="
-same "dist/ holds the three packages and SHA256SUMS" \
-  "$(printf '%s\n' SHA256SUMS "$deb" "$tgz" "$zip" | sort)" "$(ls "$dist" | sort)"
+same "dist/ holds the three packages, SHA256SUMS and the manifests" \
+  "$(printf '%s\n' SHA256SUMS "$deb" "$tgz" "$zip" winget zscheck.json | sort)" "$(ls "$dist" | sort)"
 if (cd "$dist" && sha256sum --quiet -c SHA256SUMS) && [ "$(wc -l <"$dist/SHA256SUMS")" -eq 3 ]; then
   pass "SHA256SUMS covers the three packages and matches"
 else
@@ -164,6 +166,56 @@ if wine "$probe" "$exe" "$version" </dev/null; then
   pass "version resource and manifest of the ZIP's zscheck.exe"
 else
   fail "version resource and manifest of the ZIP's zscheck.exe"
+fi
+
+echo "== manifests of the Windows package managers =="
+# They name the ZIP of this version by its SHA-256, and hold what Scoop and
+# winget require.
+if python3 - "$dist" "$zip" "$version" <<'PY'
+import glob, hashlib, json, os, sys
+import yaml
+dist, zip_name, version = sys.argv[1:]
+sha = hashlib.sha256(open(os.path.join(dist, zip_name), "rb").read()).hexdigest()
+problems = []
+def need(ok, what):
+    if not ok:
+        problems.append(what)
+scoop = json.load(open(os.path.join(dist, "zscheck.json"), encoding="utf-8"))
+for key in ("version", "description", "homepage", "license", "url", "hash", "bin"):
+    need(key in scoop, "scoop: " + key)
+need(scoop.get("version") == version, "scoop: version")
+need(scoop.get("hash") == sha, "scoop: hash")
+need(scoop.get("url", "").endswith("/" + zip_name), "scoop: url")
+need(scoop.get("bin") == "zscheck.exe", "scoop: bin")
+folder = os.path.join(dist, "winget", "manifests", "z", "Zscheck", "Zscheck", version)
+files = sorted(os.path.basename(p) for p in glob.glob(os.path.join(folder, "*.yaml")))
+need(files == ["Zscheck.Zscheck.installer.yaml", "Zscheck.Zscheck.locale.de-DE.yaml",
+               "Zscheck.Zscheck.yaml"], "winget: files %s" % files)
+manifests = {name: yaml.safe_load(open(os.path.join(folder, name), encoding="utf-8")) for name in files}
+for name, m in manifests.items():
+    need(m.get("PackageIdentifier") == "Zscheck.Zscheck", name + ": identifier")
+    need(str(m.get("PackageVersion")) == version, name + ": version")
+    need(m.get("ManifestVersion") == "1.6.0", name + ": manifest version")
+installer = manifests.get("Zscheck.Zscheck.installer.yaml", {})
+need(installer.get("InstallerType") == "zip", "winget: zip")
+need(installer.get("NestedInstallerType") == "portable", "winget: portable")
+nested = (installer.get("NestedInstallerFiles") or [{}])[0]
+need(nested.get("PortableCommandAlias") == "zscheck", "winget: alias")
+need(nested.get("RelativeFilePath") == zip_name[:-4] + "\\zscheck.exe", "winget: nested file")
+entry = (installer.get("Installers") or [{}])[0]
+need(entry.get("InstallerSha256", "").lower() == sha, "winget: hash")
+need(entry.get("InstallerUrl") == scoop.get("url"), "winget: url")
+locale = manifests.get("Zscheck.Zscheck.locale.de-DE.yaml", {})
+for key in ("Publisher", "PackageName", "License", "ShortDescription"):
+    need(key in locale, "winget: " + key)
+for p in problems:
+    print("  " + p)
+sys.exit(1 if problems else 0)
+PY
+then
+  pass "the Scoop and winget manifests name the ZIP by its hash and version"
+else
+  fail "the Scoop and winget manifests"
 fi
 
 echo "packages: $passed passed, $failures failed"
