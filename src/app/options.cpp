@@ -269,7 +269,9 @@ void PrepareStandardStreams() {
     if (row == nullptr) continue;
     if (item == u"/Q") quiet = true;
     if (row->letter == u'P') check = true;
-    if (row->stream == TStream::kNone) continue;
+    // A value that is not allowed ends the run with the help, which stays
+    // on standard output.
+    if (row->stream == TStream::kNone || !IsAllowedValue(*row, item)) continue;
     std::u16string& letters = row->stream == TStream::kOutput ? outputs : inputs;
     const std::size_t at = letters.find(row->letter);
     if (at != std::u16string::npos && row->form != TValueForm::kFormatAndPath) letters.erase(at, 1);

@@ -168,36 +168,37 @@ bool IsOneOf(std::u16string_view names, std::u16string_view name) {
 
 }  // namespace
 
-bool ApplyAddedSwitch(const TAddedSwitch& row, std::u16string_view item) {
+bool IsAllowedValue(const TAddedSwitch& row, std::u16string_view item) {
   const bool given = item.size() > 2;
   const std::u16string_view value = AddedSwitchValue(item);
   if (row.valueRequired && value.empty()) return false;
   switch (row.form) {
     case TValueForm::kNone:
     case TValueForm::kArguments:
-      if (given) return false;
-      break;
+      return !given;
     case TValueForm::kFormatAndPath:
-      if (!IsOneOf(row.letters, value.substr(0, value.find(u':')))) return false;
-      break;
+      return IsOneOf(row.letters, value.substr(0, value.find(u':')));
     case TValueForm::kLetters:
       // "/P:" names no letter, which is not the same as no value.
-      if (given && value.empty()) return false;
-      if (!LettersOf(row.letters, value)) return false;
-      break;
+      return !(given && value.empty()) && LettersOf(row.letters, value);
     case TValueForm::kName:
-      break;
+    case TValueForm::kPath:
+      return true;
     case TValueForm::kNumber: {
       // Two digits at most: "064" is no way to write 64.
       if (!IsDigits(value) || value.size() > 2) return false;
       const int n = NumberValue(value);
-      if (n < row.least || n > row.most) return false;
-      break;
+      return n >= row.least && n <= row.most;
     }
-    case TValueForm::kPath:
-      return row.apply(PathValue(value), given);
   }
-  return row.apply(value, given);
+  return false;
+}
+
+bool ApplyAddedSwitch(const TAddedSwitch& row, std::u16string_view item) {
+  if (!IsAllowedValue(row, item)) return false;
+  const bool given = item.size() > 2;
+  const std::u16string_view value = AddedSwitchValue(item);
+  return row.apply(row.form == TValueForm::kPath ? PathValue(value) : std::u16string(value), given);
 }
 
 bool NamesStandardStream(const TAddedSwitch& row, std::u16string_view item) {

@@ -73,6 +73,9 @@ const TAddedSwitch* FindAddedSwitch(std::u16string_view item);
 // The value of an added switch item: everything after "/X:".
 std::u16string_view AddedSwitchValue(std::u16string_view item);
 
+// True when the value of `item` is one the row's form allows.
+bool IsAllowedValue(const TAddedSwitch& row, std::u16string_view item);
+
 // Checks the value of `item` by the row's form and applies it; false for a
 // value that is not allowed.
 bool ApplyAddedSwitch(const TAddedSwitch& row, std::u16string_view item);

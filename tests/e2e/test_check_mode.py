@@ -110,11 +110,14 @@ class CheckMode(ZsTestCase):
         self.assertEqual(reported, ['Text: "%s" (Zeile 302)'
                                     % self.program_path(os.path.join(self.work, "big.txt"))])
 
-    def test_nothing_found_is_success(self):
+    def test_a_scan_that_checks_nothing_fails(self):
+        # A mistyped mask must not let a check pass; a list that names no
+        # file to check is a commit that touches none.
         result = self.run_program(["*.none", "/P"])
-        self.assertEqual(result.returncode, 0)
-        self.assertIn("Es wurden keine entsprechenden Dateien gefunden!\r\nVerstöße: 0  |  Exitcode: 0",
+        self.assertEqual(result.returncode, 4)
+        self.assertIn("Es wurden keine entsprechenden Dateien gefunden!\r\nVerstöße: 0  |  Exitcode: 4",
                       result.text(self.encoding()))
+        self.assertEqual(self.run_program(["*.none", "/P", "/L"], stdin=b"a.txt\n").returncode, 0)
 
     def test_command_lines_that_stay_errors(self):
         rows = [
@@ -126,7 +129,11 @@ class CheckMode(ZsTestCase):
             (["/I:"], 'Der Wert "" ist für den Parameter "/I" nicht erlaubt!'),
             (["/I:a\\b"], 'Der Wert "a\\b" ist für den Parameter "/I" nicht erlaubt!'),
             (["/I:a/b"], 'Der Parameter "/B" existiert nicht!'),
-            (["/P:8x"], 'Der Wert "8x" ist für den Parameter "/P" nicht erlaubt!'),
+            (["/P:8y"], 'Der Wert "8y" ist für den Parameter "/P" nicht erlaubt!'),
+            (["/Q:x"], 'Der Wert "x" ist für den Parameter "/Q" nicht erlaubt!'),
+            (["/R"], 'Der Wert "" ist für den Parameter "/R" nicht erlaubt!'),
+            (["/R:xml"], 'Der Wert "xml" ist für den Parameter "/R" nicht erlaubt!'),
+            (["/D:x"], 'Der Parameter "/D:x" existiert nicht!'),
             (["/P:"], 'Der Wert "" ist für den Parameter "/P" nicht erlaubt!'),
             (["/Tx"], 'Der Parameter "/Tx" existiert nicht!'),
             (["/T"], 'Der Wert "" ist für den Parameter "/T" nicht erlaubt!'),

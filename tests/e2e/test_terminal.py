@@ -450,25 +450,30 @@ class TerminalRun(ZsTestCase):
 
     def test_help_pauses_where_the_window_is_full(self):
         # 20 rows: the count reaches 18 with the line of /?, so the prompt
-        # comes before it, and the next page after one key; the block of
-        # the added switches fills that page up to Beispiel4.
+        # comes before it; every further page waits for a key of its own,
+        # and no page holds more than the window shows.
         prompt = "Taste drücken zum Fortsetzen...".encode("utf-8")
         terminal = self.start(command=[self.exe, "/?"], rows=20)
         terminal.expect(prompt)
         time.sleep(0.3)
         self.assertNotIn(b"Zeigt diese Hilfe.", terminal.output)
         self.assertIsNone(terminal.proc.poll())  # waiting for the key
-        terminal.send(b"x")
-        terminal.expect(prompt, count=2)
-        self.assertNotIn(b"Beispiel4", terminal.output)
-        terminal.send(b"y")
+        pauses = 1
+        while True:
+            terminal.send(b"x")
+            try:
+                terminal.expect(prompt, count=pauses + 1)
+            except AssertionError:
+                break
+            pauses += 1
         self.assertEqual(terminal.finish(), 0)
         lines = terminal.lines()
-        pauses = [i for i, line in enumerate(lines) if line.startswith("Taste dr")]
-        self.assertEqual(len(pauses), 2)
-        self.assertEqual(lines[pauses[0]], "Taste drücken zum Fortsetzen...")
-        self.assertTrue(lines[pauses[0] + 1].startswith("/? oder /H  =  Zeigt diese Hilfe."), lines)
-        self.assertTrue(lines[pauses[1] + 1].startswith("Beispiel4: "), lines)
+        at = [i for i, line in enumerate(lines) if line.startswith("Taste dr")]
+        self.assertEqual(len(at), pauses)
+        self.assertGreaterEqual(pauses, 2)
+        self.assertTrue(lines[at[0] + 1].startswith("/? oder /H  =  Zeigt diese Hilfe."), lines)
+        for before, after in zip(at, at[1:] + [len(lines)]):
+            self.assertLessEqual(after - before - 1, 17, lines[before:after])
         self.assertEqual(terminal.stty(), terminal.before)
 
     def test_choice_is_drawn_where_it_shows_in_every_width(self):
@@ -555,13 +560,19 @@ class WineTerminalRun(ZsTestCase):
         terminal._pump(0.1)
         self.assertNotIn(b"Zeigt diese Hilfe.", terminal.output)
         self.assertIsNone(terminal.proc.poll())  # waiting for the key
-        terminal.send(b"x")
-        terminal.expect(prompt, count=2)
-        self.wait_for_the_read(terminal)
-        terminal.send(b"y")
+        pauses = 1
+        while True:
+            terminal.send(b"x")
+            try:
+                terminal.expect(prompt, count=pauses + 1)
+            except AssertionError:
+                break
+            pauses += 1
+            self.wait_for_the_read(terminal)
         self.assertEqual(terminal.finish(), 0)
         text = self.visible(terminal.output)
-        self.assertEqual(text.count("Taste drücken zum Fortsetzen..."), 2)
+        self.assertEqual(text.count("Taste drücken zum Fortsetzen..."), pauses)
+        self.assertGreaterEqual(pauses, 2)
         after = text.split("Taste drücken zum Fortsetzen...")[1]
         self.assertTrue(after.lstrip("\n").startswith("/? oder /H  =  Zeigt diese Hilfe."), after)
 
