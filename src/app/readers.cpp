@@ -36,7 +36,6 @@ void Read(TReadJob& job, std::uint8_t* buffer, RangeRunner* ranges) {
   const bool facts = FactsWanted();
   TClassifyOptions options;
   options.facts = facts ? &job.result.facts : nullptr;
-  options.countLines = facts;
   options.buffer = buffer;
   options.ranges = ranges;
   TFileResult& result = job.result;

@@ -30,9 +30,8 @@
 // What a caller asks of a classification beyond the kind.
 struct TClassifyOptions {
   // Also report what file_facts.h lists (see ClassifyStream); a file that
-  // cannot be found or read has none. `countLines` counts the lines too.
+  // cannot be found or read has none.
   TFileFacts* facts = nullptr;
-  bool countLines = false;
   // The buffer to read through, kClassifyChunkSize + 3 bytes, one per
   // thread; null for the one of the program's main thread.
   std::uint8_t* buffer = nullptr;

@@ -1,0 +1,136 @@
+#include "detect/unicode_forms.h"
+
+namespace {
+
+constexpr std::array<TUnicodeForm, 4> kForms = {TUnicodeForm::kUtf16Le, TUnicodeForm::kUtf16Be,
+                                                TUnicodeForm::kUtf32Le, TUnicodeForm::kUtf32Be};
+
+bool IsUtf32(TUnicodeForm form) {
+  return form == TUnicodeForm::kUtf32Le || form == TUnicodeForm::kUtf32Be;
+}
+
+bool IsLittleEndian(TUnicodeForm form) {
+  return form == TUnicodeForm::kUtf16Le || form == TUnicodeForm::kUtf32Le;
+}
+
+// The C0 controls that plain text holds: tab, line feed, vertical tab, form
+// feed, carriage return.
+bool IsTextControl(std::uint32_t value) { return value >= 0x09 && value <= 0x0D; }
+
+}  // namespace
+
+TUnicodeDecoder::TUnicodeDecoder(TUnicodeForm form, bool asText)
+    : form_(form), asText_(asText), unitSize_(IsUtf32(form) ? 4 : 2) {}
+
+void TUnicodeDecoder::Feed(const std::uint8_t* data, std::size_t size) {
+  for (std::size_t i = 0; i < size && !fault_; ++i) {
+    partial_[partialSize_++] = data[i];
+    if (partialSize_ < unitSize_) continue;
+    std::uint32_t value = 0;
+    for (std::size_t k = 0; k < unitSize_; ++k) {
+      const std::size_t from = IsLittleEndian(form_) ? unitSize_ - 1 - k : k;
+      value = value << 8 | partial_[from];
+    }
+    partialSize_ = 0;
+    Unit(value, offset_ + i + 1 - unitSize_);
+  }
+  offset_ += size;
+}
+
+void TUnicodeDecoder::Unit(std::uint32_t value, std::uint64_t at) {
+  const bool high = value >= 0xD800 && value <= 0xDBFF;
+  const bool low = value >= 0xDC00 && value <= 0xDFFF;
+  if (IsUtf32(form_)) {
+    if (value > 0x10FFFF || high || low) fault_ = at;
+  } else if (openHigh_) {
+    if (low) {
+      openHigh_.reset();
+      return;
+    }
+    fault_ = openHigh_;
+    return;
+  } else if (high) {
+    openHigh_ = at;
+    return;
+  } else if (low) {
+    fault_ = at;
+  }
+  if (!fault_ && asText_ && value < 0x20 && !IsTextControl(value)) fault_ = at;
+}
+
+void TUnicodeDecoder::Finish() {
+  if (fault_) return;
+  if (openHigh_) {
+    fault_ = openHigh_;
+  } else if (partialSize_ > 0) {
+    fault_ = offset_ - partialSize_;
+  }
+}
+
+TUnmarkedForms::TUnmarkedForms()
+    : decoders_{TUnicodeDecoder(kForms[0], true), TUnicodeDecoder(kForms[1], true),
+                TUnicodeDecoder(kForms[2], true), TUnicodeDecoder(kForms[3], true)} {}
+
+void TUnmarkedForms::Feed(const std::uint8_t* data, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) ++nulByPlace_[(offset_ + i) % 4];
+  }
+  offset_ += size;
+  for (TUnicodeDecoder& decoder : decoders_) {
+    if (!decoder.failed()) decoder.Feed(data, size);
+  }
+}
+
+bool TUnmarkedForms::AllFailed() const {
+  for (const TUnicodeDecoder& decoder : decoders_) {
+    if (!decoder.failed()) return false;
+  }
+  return true;
+}
+
+TUnicodeForm TUnmarkedForms::Finish() {
+  // The NUL bytes in the most significant byte of each unit of a form.
+  const std::array<std::uint64_t, 4> inHighByte = {
+      nulByPlace_[1] + nulByPlace_[3], nulByPlace_[0] + nulByPlace_[2], nulByPlace_[3],
+      nulByPlace_[0]};
+  TUnicodeForm best = TUnicodeForm::kNone;
+  std::uint64_t bestCount = 0;
+  bool tie = false;
+  for (std::size_t k = 0; k < decoders_.size(); ++k) {
+    decoders_[k].Finish();
+    if (decoders_[k].failed()) continue;
+    if (best == TUnicodeForm::kNone || inHighByte[k] > bestCount) {
+      best = kForms[k];
+      bestCount = inHighByte[k];
+      tie = false;
+    } else if (inHighByte[k] == bestCount) {
+      tie = true;
+    }
+  }
+  return tie ? TUnicodeForm::kNone : best;
+}
+
+TMarkedForm::TMarkedForm(ByteOrderMark mark, bool startsUtf32Le)
+    : utf16_(mark == ByteOrderMark::kUtf16BigEndian ? TUnicodeForm::kUtf16Be
+                                                      : TUnicodeForm::kUtf16Le,
+             false) {
+  if (startsUtf32Le) utf32_.emplace(TUnicodeForm::kUtf32Le, false);
+}
+
+void TMarkedForm::Feed(const std::uint8_t* data, std::size_t size) {
+  utf16_.Feed(data, size);
+  if (utf32_ && !utf32_->failed()) utf32_->Feed(data, size);
+}
+
+TUnicodeForm TMarkedForm::Finish(std::optional<std::uint64_t>& firstInvalid) {
+  utf16_.Finish();
+  if (utf32_) {
+    utf32_->Finish();
+    if (!utf32_->failed()) {
+      firstInvalid.reset();
+      return TUnicodeForm::kUtf32Le;
+    }
+  }
+  firstInvalid = utf16_.fault();
+  return utf16_.form();
+}
