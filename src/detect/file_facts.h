@@ -88,7 +88,7 @@ struct TFileFacts {
   // Unicode: the form its mark and content name: UTF-16 by FF FE or FE FF;
   // UTF-32 LE where the mark is FF FE 00 00 and the whole file decodes as
   // UTF-32 LE. Text with a NUL byte: the form without a mark that the whole
-  // file decodes as (IsWideText in wide_text.h says when); kNone where no
+  // file decodes as (unicode_forms.h says when); kNone where no
   // form does, which makes the file binary.
   TUnicodeForm form = TUnicodeForm::kNone;
   // Text, UTF-8 and UTF-8-BOM: the first NUL byte, searched in the whole

@@ -89,25 +89,22 @@ bool TUnmarkedForms::AllFailed() const {
 }
 
 TUnicodeForm TUnmarkedForms::Finish() {
-  // The NUL bytes in the most significant byte of each unit of a form.
-  const std::array<std::uint64_t, 4> inHighByte = {
-      nulByPlace_[1] + nulByPlace_[3], nulByPlace_[0] + nulByPlace_[2], nulByPlace_[3],
-      nulByPlace_[0]};
-  TUnicodeForm best = TUnicodeForm::kNone;
-  std::uint64_t bestCount = 0;
-  bool tie = false;
-  for (std::size_t k = 0; k < decoders_.size(); ++k) {
+  // For each unit size, the byte order by the NUL bytes in the most
+  // significant byte of its units, then whether it decodes.
+  const std::uint64_t utf16[2] = {nulByPlace_[1] + nulByPlace_[3], nulByPlace_[0] + nulByPlace_[2]};
+  const std::uint64_t utf32[2] = {nulByPlace_[3], nulByPlace_[0]};
+  TUnicodeForm found = TUnicodeForm::kNone;
+  int fitting = 0;
+  for (int size = 0; size < 2; ++size) {
+    const std::uint64_t* highNul = size == 0 ? utf16 : utf32;
+    if (highNul[0] == highNul[1]) continue;
+    const std::size_t k = 2 * size + (highNul[0] > highNul[1] ? 0 : 1);
     decoders_[k].Finish();
     if (decoders_[k].failed()) continue;
-    if (best == TUnicodeForm::kNone || inHighByte[k] > bestCount) {
-      best = kForms[k];
-      bestCount = inHighByte[k];
-      tie = false;
-    } else if (inHighByte[k] == bestCount) {
-      tie = true;
-    }
+    found = kForms[k];
+    ++fitting;
   }
-  return tie ? TUnicodeForm::kNone : best;
+  return fitting == 1 ? found : TUnicodeForm::kNone;
 }
 
 TMarkedForm::TMarkedForm(ByteOrderMark mark, bool startsUtf32Le)

@@ -7,15 +7,15 @@
 // one from DC00 to DFFF and such a unit must follow one, UTF-32 holds no
 // value above 10FFFF nor from D800 to DFFF, and the content is whole units.
 //
-// Without a mark a form must also explain the NUL bytes as text: such a file
-// is taken for UTF-16 or UTF-32 (IsWideText) when it decodes strictly in
-// that form, holds no U+0000 and no C0 control but tab, line feed, vertical
-// tab, form feed and carriage return (which text never holds, and which
-// short integers and other binary data are full of), and is the only form
-// that does so. Where two forms do (ASCII bytes decode as UTF-16 of either
-// byte order), the one that puts more of the NUL bytes into the high byte of
-// its units wins (UTF-16 LE puts the NUL bytes of Latin letters at odd
-// offsets); a tie is no form at all.
+// Without a mark a form must also explain the NUL bytes as text (the
+// forms of TUnmarkedForms). The NUL bytes choose the byte order of each unit
+// size: the one that puts more of them into the most significant byte of
+// its units (UTF-16 LE puts the NUL bytes of Latin letters at odd offsets);
+// equal counts choose none. The content is that form when it then decodes
+// strictly in that order and holds no U+0000 and no C0 control but tab,
+// line feed, vertical tab, form feed and carriage return (which text never
+// holds, and which short integers and other binary data are full of), and
+// when only one unit size does so.
 #pragma once
 
 #include <array>

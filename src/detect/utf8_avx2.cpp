@@ -195,18 +195,30 @@ ZSCHECK_AVX2_INLINE __m256i ClassOf(__m256i bytes, __m256i high, __m256i low, __
       _mm256_shuffle_epi8(low, _mm256_and_si256(bytes, lowNibble)));
 }
 
-// The errors as CheckVector finds them; `candidates` gets the patterns each
-// byte may end.
+// The patterns in which each byte before a byte of input may stand one
+// before the candidate. Every pattern has such a byte, and in most text
+// none occurs in a whole group: the two other lookups are made only where
+// one does.
+ZSCHECK_AVX2_INLINE __m256i SecondOf(__m256i input, __m256i previous, const Avx2Tables& t,
+                                     const Avx2Classes& c) {
+  return ClassOf(Previous<1>(input, previous), c.secondHigh, c.secondLow, t.lowNibble);
+}
+
+// The errors as CheckVector finds them; `anySecond` collects SecondOf.
 ZSCHECK_AVX2_INLINE __m256i CheckVectorFacts(__m256i input, __m256i previous, const Avx2Tables& t,
-                                             const Avx2Classes& c, __m256i& candidates) {
-  const __m256i previous1 = Previous<1>(input, previous);
-  const __m256i previous2 = Previous<2>(input, previous);
-  candidates = _mm256_and_si256(
-      _mm256_and_si256(ClassOf(previous2, c.firstHigh, c.firstLow, t.lowNibble),
-                       ClassOf(previous1, c.secondHigh, c.secondLow, t.lowNibble)),
-      ClassOf(input, c.lastHigh, c.lastLow, t.lowNibble));
+                                             const Avx2Classes& c, __m256i& anySecond) {
+  anySecond = _mm256_or_si256(anySecond, SecondOf(input, previous, t, c));
   // The compiler computes the bytes before input once for both.
   return CheckVector(input, previous, t);
+}
+
+// The patterns each byte of input may end, given the vector before it.
+ZSCHECK_AVX2_INLINE __m256i CandidatesOf(__m256i input, __m256i previous, const Avx2Tables& t,
+                                         const Avx2Classes& c) {
+  return _mm256_and_si256(
+      _mm256_and_si256(ClassOf(Previous<2>(input, previous), c.firstHigh, c.firstLow, t.lowNibble),
+                       SecondOf(input, previous, t, c)),
+      ClassOf(input, c.lastHigh, c.lastLow, t.lowNibble));
 }
 
 // A bit per byte of the two vectors that is zero.
@@ -243,11 +255,15 @@ ZSCHECK_AVX2_INLINE BlockKind TakeBlockFacts(const std::uint8_t* block, Avx2Scan
     return BlockKind::kAscii;
   }
   scan.sawMultiByte = true;
-  __m256i candidates0, candidates1;
-  const __m256i errors = _mm256_or_si256(CheckVectorFacts(in0, scan.previous, t, c, candidates0),
-                                         CheckVectorFacts(in1, in0, t, c, candidates1));
+  __m256i anySecond = _mm256_setzero_si256();
+  const __m256i errors = _mm256_or_si256(CheckVectorFacts(in0, scan.previous, t, c, anySecond),
+                                         CheckVectorFacts(in1, in0, t, c, anySecond));
   if (!_mm256_testz_si256(errors, errors)) return BlockKind::kBroken;
-  flagged = (NonzeroBytes(candidates0, candidates1) | ZeroBytes(in0, in1)) & present;
+  flagged = ZeroBytes(in0, in1);
+  if (!_mm256_testz_si256(anySecond, anySecond)) {
+    flagged |= NonzeroBytes(CandidatesOf(in0, scan.previous, t, c), CandidatesOf(in1, in0, t, c));
+  }
+  flagged &= present;
   if (flagged != 0) sink.take(sink.context, offset, flagged);
   scan.previous = in1;
   return BlockKind::kValid;
@@ -277,18 +293,19 @@ ZSCHECK_AVX2_INLINE BlockKind TakeGroupFacts(const std::uint8_t* group, Avx2Scan
     return BlockKind::kAscii;
   }
   scan.sawMultiByte = true;
-  __m256i candidates[8];
-  __m256i errors = CheckVectorFacts(in[0], scan.previous, t, c, candidates[0]);
-  __m256i anyCandidate = candidates[0];
+  __m256i anySecond = _mm256_setzero_si256();
+  __m256i errors = CheckVectorFacts(in[0], scan.previous, t, c, anySecond);
   for (int i = 1; i < 8; ++i) {
-    errors = _mm256_or_si256(errors, CheckVectorFacts(in[i], in[i - 1], t, c, candidates[i]));
-    anyCandidate = _mm256_or_si256(anyCandidate, candidates[i]);
+    errors = _mm256_or_si256(errors, CheckVectorFacts(in[i], in[i - 1], t, c, anySecond));
   }
   if (!_mm256_testz_si256(errors, errors)) return BlockKind::kBroken;
-  if (!_mm256_testz_si256(anyCandidate, anyCandidate) || HasZeroByte(least)) {
+  if (!_mm256_testz_si256(anySecond, anySecond) || HasZeroByte(least)) {
     for (int k = 0; k < 4; ++k) {
-      const std::uint64_t flagged = NonzeroBytes(candidates[2 * k], candidates[2 * k + 1]) |
-                                    ZeroBytes(in[2 * k], in[2 * k + 1]);
+      const __m256i before = k == 0 ? scan.previous : in[2 * k - 1];
+      const std::uint64_t flagged =
+          NonzeroBytes(CandidatesOf(in[2 * k], before, t, c),
+                       CandidatesOf(in[2 * k + 1], in[2 * k], t, c)) |
+          ZeroBytes(in[2 * k], in[2 * k + 1]);
       if (flagged != 0) sink.take(sink.context, offset + 64 * k, flagged);
     }
   }

@@ -220,19 +220,38 @@ ZSCHECK_AVX512_FACTS_INLINE __m512i Lookup(__m512i bytes, __m512i low, __m512i h
   return _mm512_permutex2var_epi8(low, bytes, high);
 }
 
-// The errors as CheckVector finds them; `candidates` gets the patterns each
-// byte may end.
+// The patterns in which each byte before a byte of input may stand one
+// before the candidate. Every pattern has such a byte, and in most text
+// none occurs in a whole group: the two other lookups are made only where
+// one does. Only bytes of 0x80 or above are looked up: ASCII read as the
+// byte 0x80 above it would stand in for C2, ED or BF ("m" as ED), and these
+// come up everywhere.
+ZSCHECK_AVX512_FACTS_INLINE __m512i SecondOf(__m512i input, __m512i previous,
+                                             const Avx512Classes& c) {
+  const __m512i previous1 = Previous<1>(input, previous);
+  return _mm512_maskz_permutex2var_epi8(_mm512_movepi8_mask(previous1), c.secondLow, previous1,
+                                        c.secondHigh);
+}
+
+// The errors as CheckVector finds them; `anySecond` collects SecondOf.
 ZSCHECK_AVX512_FACTS_INLINE __m512i CheckVectorFacts(__m512i input, __m512i previous,
                                                      const Avx512Tables& t,
-                                                     const Avx512Classes& c,
-                                                     __m512i& candidates) {
-  const __m512i previous1 = Previous<1>(input, previous);
-  const __m512i previous2 = Previous<2>(input, previous);
-  candidates = _mm512_ternarylogic_epi64(Lookup(previous2, c.firstLow, c.firstHigh),
-                                         Lookup(previous1, c.secondLow, c.secondHigh),
-                                         Lookup(input, c.lastLow, c.lastHigh), 0x80);  // a & b & c
+                                                     const Avx512Classes& c, __m512i& anySecond) {
+  anySecond = _mm512_or_si512(anySecond, SecondOf(input, previous, c));
   // The compiler computes the bytes before input once for both.
   return CheckVector(input, previous, t);
+}
+
+// The patterns each byte of input may end, given the vector before it.
+ZSCHECK_AVX512_FACTS_INLINE __m512i CandidatesOf(__m512i input, __m512i previous,
+                                                 const Avx512Classes& c) {
+  // The candidate too is looked up only where it is 0x80 or above; a match
+  // of an ASCII byte two before it then breaks UTF-8, as
+  // utf8_candidate_tables.h says.
+  const __m512i last = _mm512_maskz_permutex2var_epi8(_mm512_movepi8_mask(input), c.lastLow,
+                                                     input, c.lastHigh);
+  return _mm512_ternarylogic_epi64(Lookup(Previous<2>(input, previous), c.firstLow, c.firstHigh),
+                                   SecondOf(input, previous, c), last, 0x80);  // a & b & c
 }
 
 // The bytes of a block to hand over: a pattern ends there, or it is NUL.
@@ -255,10 +274,14 @@ ZSCHECK_AVX512_FACTS_INLINE BlockKind TakeBlockFacts(__m512i input, Avx512Scan& 
     return BlockKind::kAscii;
   }
   scan.sawMultiByte = true;
-  __m512i candidates;
-  const __m512i errors = CheckVectorFacts(input, scan.previous, t, c, candidates);
+  __m512i anySecond = _mm512_setzero_si512();
+  const __m512i errors = CheckVectorFacts(input, scan.previous, t, c, anySecond);
   if (_mm512_test_epi8_mask(errors, errors) != 0) return BlockKind::kBroken;
-  flagged = Flagged(input, candidates) & present;
+  flagged = _mm512_testn_epi8_mask(input, input);
+  if (_mm512_test_epi8_mask(anySecond, anySecond) != 0) {
+    flagged |= Flagged(input, CandidatesOf(input, scan.previous, c));
+  }
+  flagged &= present;
   if (flagged != 0) sink.take(sink.context, offset, flagged);
   scan.previous = input;
   return BlockKind::kValid;
@@ -286,19 +309,17 @@ ZSCHECK_AVX512_FACTS_INLINE BlockKind TakeGroupFacts(const std::uint8_t* group, 
     return BlockKind::kAscii;
   }
   scan.sawMultiByte = true;
-  __m512i candidates[4];
+  __m512i anySecond = _mm512_setzero_si512();
   const __m512i errors = _mm512_or_si512(
-      _mm512_or_si512(CheckVectorFacts(in[0], scan.previous, t, c, candidates[0]),
-                      CheckVectorFacts(in[1], in[0], t, c, candidates[1])),
-      _mm512_or_si512(CheckVectorFacts(in[2], in[1], t, c, candidates[2]),
-                      CheckVectorFacts(in[3], in[2], t, c, candidates[3])));
+      _mm512_or_si512(CheckVectorFacts(in[0], scan.previous, t, c, anySecond),
+                      CheckVectorFacts(in[1], in[0], t, c, anySecond)),
+      _mm512_or_si512(CheckVectorFacts(in[2], in[1], t, c, anySecond),
+                      CheckVectorFacts(in[3], in[2], t, c, anySecond)));
   if (_mm512_test_epi8_mask(errors, errors) != 0) return BlockKind::kBroken;
-  const __m512i anyCandidate = _mm512_ternarylogic_epi64(
-      _mm512_or_si512(candidates[0], candidates[1]), candidates[2], candidates[3], 0xFE);  // a | b | c
-  if ((_mm512_test_epi8_mask(anyCandidate, anyCandidate) |
-       _mm512_testn_epi8_mask(least, least)) != 0) {
+  if ((_mm512_test_epi8_mask(anySecond, anySecond) | _mm512_testn_epi8_mask(least, least)) != 0) {
     for (int k = 0; k < 4; ++k) {
-      const std::uint64_t flagged = Flagged(in[k], candidates[k]);
+      const __m512i before = k == 0 ? scan.previous : in[k - 1];
+      const std::uint64_t flagged = Flagged(in[k], CandidatesOf(in[k], before, c));
       if (flagged != 0) sink.take(sink.context, offset + 64 * k, flagged);
     }
   }

@@ -8,12 +8,12 @@
 // bit per pattern, and a byte is a candidate where the three sets meet. A
 // pattern of two bytes takes any byte two before.
 //
-// Where the tables read a byte below 0x80 as the byte 0x80 above it (the
-// AVX-512 lookup takes the low seven bits), the match it makes always puts a
-// continuation byte right after an ASCII byte, or a lead byte before ASCII:
-// UTF-8 that is not well-formed, which no candidate is needed for. The one
-// exception, ASCII read as the lead after Â, Ã or â, only hands over a byte
-// more.
+// Where a lookup reads a byte below 0x80 as the byte 0x80 above it (the
+// AVX-512 lookup takes the low seven bits), it does so only for the byte two
+// before the candidate; the candidate and the byte before it are looked up
+// only where they are 0x80 or above. A match of such an ASCII byte then puts
+// a continuation byte right after it, which is not well-formed UTF-8 and
+// needs no candidate.
 #pragma once
 
 #include <cstdint>

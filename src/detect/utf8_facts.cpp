@@ -184,7 +184,11 @@ void LookAtCandidate(const std::uint8_t* data, std::size_t end, std::size_t at,
     if (p == 0xC2 && b >= 0x80 && b <= 0x9F) {
       Earlier(finds.suspects[static_cast<int>(TSuspect::kC1Control)], base + at - 1);
     }
-    if (p == 0xED && b >= 0xA0 && b <= 0xBF) Earlier(finds.surrogate, base + at - 1);
+    // A candidate ends the first two bytes of a surrogate; the third must be
+    // there too, or the sequence is the one that breaks.
+    if (p == 0xED && b >= 0xA0 && b <= 0xBF && at + 1 < end && IsContinuation(data[at + 1])) {
+      Earlier(finds.surrogate, base + at - 1);
+    }
   }
   if (at >= 2) {
     const std::uint8_t q = data[at - 2];

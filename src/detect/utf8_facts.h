@@ -95,10 +95,11 @@ struct TTextFinds {
   void ForgetText();
 };
 
-// Looks at the byte data[at], a candidate, and records in `finds` (with
-// offsets `base` + ...) what pattern it ends. The bytes before `end` must be
-// well-formed up to a sequence boundary; bytes before data[0] are unknown,
-// so a pattern that begins before the buffer is not found here.
+// Looks at the byte data[at], a candidate, and records in `finds` (at
+// `base` + their offset) what it ends: only whole, well-formed characters
+// before `end`, so that a sequence the text breaks in is none. Bytes before
+// data[0] are unknown: a pattern that begins before the buffer is not found
+// here.
 void LookAtCandidate(const std::uint8_t* data, std::size_t end, std::size_t at,
                      std::uint64_t base, TTextFinds& finds);
 
