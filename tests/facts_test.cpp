@@ -279,7 +279,7 @@ TEST(Facts, AtEveryPlaceOfTheBlocks) {
                                   BYTES("\xED\xA0\x80"), BYTES("\xED\xA0") + "b",
                                   BYTES("\xC3\x83\xC2") + "b", BYTES("\0")};
   for (const std::string& pattern : patterns) {
-    for (const std::string head : {std::string(), BYTES("\xEF\xBB\xBF")}) {
+    for (const std::string& head : {std::string(), BYTES("\xEF\xBB\xBF")}) {
       for (std::size_t before = 0; before < 300; ++before) {
         const std::string content = head + std::string(before, 'a') + pattern + "\xC3\xA4";
         SCOPED_TRACE(testing::Message() << before << " before " << U8(DecodeLosslessUtf8(content)));
