@@ -1,5 +1,7 @@
 #include "detect/unicode_forms.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::array<TUnicodeForm, 4> kForms = {TUnicodeForm::kUtf16Le, TUnicodeForm::kUtf16Be,
@@ -23,16 +25,28 @@ TUnicodeDecoder::TUnicodeDecoder(TUnicodeForm form, bool asText)
     : form_(form), asText_(asText), unitSize_(IsUtf32(form) ? 4 : 2) {}
 
 void TUnicodeDecoder::Feed(const std::uint8_t* data, std::size_t size) {
-  for (std::size_t i = 0; i < size && !fault_; ++i) {
-    partial_[partialSize_++] = data[i];
-    if (partialSize_ < unitSize_) continue;
+  const auto valueAt = [this](const std::uint8_t* unit) {
     std::uint32_t value = 0;
     for (std::size_t k = 0; k < unitSize_; ++k) {
-      const std::size_t from = IsLittleEndian(form_) ? unitSize_ - 1 - k : k;
-      value = value << 8 | partial_[from];
+      value = value << 8 | unit[IsLittleEndian(form_) ? unitSize_ - 1 - k : k];
     }
-    partialSize_ = 0;
-    Unit(value, offset_ + i + 1 - unitSize_);
+    return value;
+  };
+  // A unit that the last piece cut, then whole units, then what is left.
+  std::size_t i = 0;
+  if (partialSize_ > 0 && !fault_) {
+    i = std::min(unitSize_ - partialSize_, size);
+    std::copy(data, data + i, partial_ + partialSize_);
+    partialSize_ += i;
+    if (partialSize_ == unitSize_) {
+      partialSize_ = 0;
+      Unit(valueAt(partial_), offset_ + i - unitSize_);
+    }
+  }
+  for (; size - i >= unitSize_ && !fault_; i += unitSize_) Unit(valueAt(data + i), offset_ + i);
+  if (i < size && !fault_) {
+    std::copy(data + i, data + size, partial_ + partialSize_);
+    partialSize_ += size - i;
   }
   offset_ += size;
 }
@@ -72,9 +86,7 @@ TUnmarkedForms::TUnmarkedForms()
                 TUnicodeDecoder(kForms[2], true), TUnicodeDecoder(kForms[3], true)} {}
 
 void TUnmarkedForms::Feed(const std::uint8_t* data, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] == 0) ++nulByPlace_[(offset_ + i) % 4];
-  }
+  for (std::size_t i = 0; i < size; ++i) nulByPlace_[(offset_ + i) % 4] += data[i] == 0;
   offset_ += size;
   for (TUnicodeDecoder& decoder : decoders_) {
     if (!decoder.failed()) decoder.Feed(data, size);
