@@ -6,10 +6,11 @@
 // ckUtf8 or ckText (see classify_stream.h).
 //
 // A file is streamed through one buffer that is reused for every file, so
-// memory does not grow with file size. Reading stops as soon as the result
-// is decided (a mark, or the first byte that breaks UTF-8); the result is the
-// one that reading the whole file would give, for every file that does not
-// change or fail while it is read. A file of any size is read; one that
+// memory does not grow with file size. Without facts, reading stops as soon
+// as the result is decided (a mark, or the first byte that breaks UTF-8);
+// the result is the one that reading the whole file would give, for every
+// file that does not change or fail while it is read. With facts, a file is
+// read as far as file_facts.h says. A file of any size is read; one that
 // turns out shorter than its size is ckError; bytes added after the size
 // was taken are not read.
 //
