@@ -35,7 +35,6 @@ ReadBufferPtr NewReadBuffer() {
 void Read(TReadJob& job, bool facts, std::uint8_t* buffer, RangeRunner* ranges) {
   TClassifyOptions options;
   options.facts = facts ? &job.result.facts : nullptr;
-  options.countLines = facts;
   options.buffer = buffer;
   options.ranges = ranges;
   TFileResult& result = job.result;
