@@ -222,6 +222,32 @@ TEST(Facts, ByContent) {
   }
 }
 
+// What a report names beside the places: the byte that breaks UTF-8, and
+// where UTF-8 begins in a file that a check allowing no UTF-8 refuses.
+TEST(Facts, TheBreakingByteAndTheFirstUtf8) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::optional<std::uint8_t> byte;
+    std::optional<TTextPosition> nonAscii;
+  } rows[] = {
+      {"8-bit text", BYTES("ab\n\tc\xE4"), 0xE4, std::nullopt},
+      {"8-bit text beyond the first chunk", std::string(70000, 'x') + "\n\xFC", 0xFC, std::nullopt},
+      {"a mark, then a break", BYTES("\xEF\xBB\xBF" "ab\xFF"), 0xFF, std::nullopt},
+      {"UTF-8", BYTES("ab\n\tc\xC3\xA4"), std::nullopt, TTextPosition{5, 2, 3}},
+      {"ASCII", BYTES("ab"), std::nullopt, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Memory source(row.bytes);
+    std::vector<std::uint8_t> buffer((1 << 16) + 3);
+    TFileFacts facts;
+    ClassifyStream(row.bytes.size(), source, buffer.data(), 1 << 16, &facts, &source);
+    EXPECT_EQ(facts.invalidByte, row.byte);
+    EXPECT_EQ(facts.firstNonAsciiAt, row.nonAscii);
+  }
+}
+
 // Every suspect, NUL and surrogate laid across the seam of two chunks
 // beyond the first one, and across the 4 MiB boundary of two ranges, at
 // every split of its bytes; the places agree with the reading of the whole.

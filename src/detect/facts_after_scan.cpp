@@ -107,9 +107,10 @@ bool JudgeCodePage(std::uint64_t size, std::uint64_t decided, Pieces& pieces, TF
 
 // The places the facts name, with their lines and columns.
 bool Locate(const TScanSummary& scan, std::uint64_t markLength, Pieces& pieces,
-            TFileFacts& facts) {
+            TFileFacts& facts, bool locateNonAscii = false) {
   std::vector<std::uint64_t> places;
   if (facts.firstInvalid) places.push_back(*facts.firstInvalid);
+  if (locateNonAscii && facts.firstNonAscii) places.push_back(*facts.firstNonAscii);
   const TTextFinds& finds = scan.finds;
   if (finds.nul) places.push_back(*finds.nul);
   if (finds.surrogate) places.push_back(*finds.surrogate);
@@ -132,11 +133,22 @@ bool Locate(const TScanSummary& scan, std::uint64_t markLength, Pieces& pieces,
     facts.line = at.line;
     facts.column = at.column;
   }
+  if (locateNonAscii && facts.firstNonAscii) facts.firstNonAsciiAt = counter.At(*facts.firstNonAscii);
   if (finds.nul) facts.firstNul = counter.At(*finds.nul);
   if (finds.surrogate) facts.firstSurrogate = counter.At(*finds.surrogate);
   for (std::size_t k = 0; k < kSuspectCount; ++k) {
     if (finds.suspects[k]) facts.suspects[k] = counter.At(*finds.suspects[k]);
   }
+  return true;
+}
+
+// The byte at firstInvalid, which a report names.
+bool ReadInvalidByte(Pieces& pieces, TFileFacts& facts) {
+  if (!facts.firstInvalid) return true;
+  std::vector<std::uint8_t> storage;
+  const std::uint8_t* byte = pieces.Whole(*facts.firstInvalid, *facts.firstInvalid + 1, storage);
+  if (byte == nullptr) return false;
+  facts.invalidByte = *byte;
   return true;
 }
 
@@ -166,14 +178,15 @@ bool CompleteFacts(TCharsetKind kind, const TScanSummary& scan, std::uint64_t si
       } else if (scan.broken) {
         if (!JudgeCodePage(size, scan.firstInvalid, pieces, facts)) return false;
       }
-      return Locate(text, 0, pieces, facts);
+      return Locate(text, 0, pieces, facts) && ReadInvalidByte(pieces, facts);
     }
     case ckUtf8:
       facts.firstNonAscii = scan.firstNonAscii;
-      return Locate(scan, 0, pieces, facts);
+      return Locate(scan, 0, pieces, facts, true);
     case ckUtf8Bom:
       if (scan.broken) facts.firstInvalid = scan.firstInvalid;
-      return Locate(scan, stream_parts::kUtf8MarkLength, pieces, facts);
+      return Locate(scan, stream_parts::kUtf8MarkLength, pieces, facts) &&
+             ReadInvalidByte(pieces, facts);
   }
   return true;
 }

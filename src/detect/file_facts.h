@@ -84,6 +84,11 @@ struct TFileFacts {
   // UTF-8-BOM; empty for Unicode, whose content is no 8-bit text.
   std::optional<std::uint64_t> line;
   std::optional<std::uint64_t> column;
+  // Text and UTF-8-BOM: the byte at firstInvalid, which a report names.
+  std::optional<std::uint8_t> invalidByte;
+  // UTF-8: the place of firstNonAscii, where a check that allows no UTF-8
+  // finds its first fault.
+  std::optional<TTextPosition> firstNonAsciiAt;
 
   // Unicode: the form its mark and content name: UTF-16 by FF FE or FE FF;
   // UTF-32 LE where the mark is FF FE 00 00 and the whole file decodes as
