@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/check_mode.h"
 #include "app/results.h"
 
 // One file as the outputs see it.
@@ -28,7 +29,7 @@ struct TFileReport {
   // result log.
   bool listed;
   // The check mode's verdict (/P); none without it.
-  std::optional<bool> violation;
+  std::optional<TVerdict> verdict;
 };
 
 class TOutput {

@@ -13,13 +13,13 @@ bool RelativePathsWanted() {
 
 void ReportFile(const TFileResult& result) {
   ++RunSettings.FilesChecked;
-  std::optional<bool> violation;
-  if (RunSettings.Check.On) violation = JudgeFile(RunSettings.Check, result.kind, result.facts);
+  std::optional<TVerdict> verdict;
+  if (RunSettings.Check.On) verdict = JudgeFile(RunSettings.Check, result.kind, result.facts);
   const bool listed = RunSettings.FormatFilter.Contains(result.kind);
   if (listed) {
     ++RunSettings.FilesListed;
     RunSettings.ResultLines->push_back(ResultLine(result.kind, result.path));
     if (result.kind == ckError) ++RunSettings.ErrorCount;
   }
-  if (RunSettings.Outputs) RunSettings.Outputs->Report(TFileReport{result, listed, violation});
+  if (RunSettings.Outputs) RunSettings.Outputs->Report(TFileReport{result, listed, verdict});
 }
