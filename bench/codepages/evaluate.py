@@ -1,0 +1,366 @@
+"""Measures how well zscheck names the code page of 8-bit text.
+
+    evaluate.py GUESS [--results RESULTS.md] [--locale DIR] [--peers]
+
+Makes a labelled corpus from the translation catalogues installed under
+/usr/share/locale (text by their translators, under free licences): for each
+language the msgstr texts of each catalogue, joined by line ends, become one
+text. Each text is transcoded into every code page that the guess can name,
+where it can be: where the page holds at least 95 % of its messages, those
+holding a letter the page lacks left out; typographic signs that a page
+lacks are written as their ASCII stand-ins (“ as ", – as -, … as ...), as
+a writer in that page would type them. Each page's text is cut at 16, 32, 64, 128, 512 and 4096
+bytes; a cut counts only when it holds a byte above 0x7F (pure ASCII is no
+8-bit text), and is not UTF-8 (a translator's slip such as "Ã¯" for "ï"
+can make a short cut valid UTF-8, which zscheck reports as UTF-8).
+
+GUESS is bench/codepages/guess.cpp built (codepage_guess): it reads the
+samples and prints the page it names for each. A name is right when decoding
+the sample with it gives exactly the text the true page gives, so ibm850
+named for German text in ibm437, or windows-1252 for German text in
+iso-8859-15, is right. Prints a table per code page and length (named right,
+abstained, named wrong) and the verdict on the targets; with --results it
+writes them as a section of that file, keeping the rest. With --peers,
+uchardet and enca are asked too, for a column of named right and wrong each.
+"""
+import argparse
+import collections
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+PAGES = [
+    ("windows-1252", "cp1252"),
+    ("iso-8859-15", "iso8859_15"),
+    ("ibm850", "cp850"),
+    ("ibm437", "cp437"),
+    ("macintosh", "mac_roman"),
+    ("windows-1250", "cp1250"),
+    ("iso-8859-2", "iso8859_2"),
+    ("windows-1251", "cp1251"),
+    ("koi8-r", "koi8_r"),
+    ("ibm866", "cp866"),
+]
+CODEC = dict(PAGES)
+LENGTHS = [16, 32, 64, 128, 512, 4096]
+
+# Locale directories and the language each stands for; Western and Central
+# European languages in Latin letters, and Cyrillic ones.
+LANGUAGES = {
+    "de": "de", "de_CH": "de", "fr": "fr", "es": "es", "it": "it", "pt": "pt", "pt_BR": "pt",
+    "ca": "ca", "gl": "gl", "nl": "nl", "sv": "sv", "da": "da", "nb": "nb", "fi": "fi",
+    "et": "et", "is": "is", "sq": "sq", "eu": "eu",
+    "pl": "pl", "cs": "cs", "sk": "sk", "hu": "hu", "sl": "sl", "hr": "hr", "ro": "ro",
+    "ru": "ru", "uk": "uk", "be": "be", "bg": "bg", "sr": "sr", "mk": "mk",
+}
+
+# A text is transcoded into a page that holds at least this share of its
+# messages; the others are left out. (A Croatian text cut down to the few
+# messages that windows-1252 can hold is no text anyone writes.)
+REPRESENTABLE = 0.95
+
+# Signs a page may lack, and what a writer in that page types instead.
+STAND_INS = {
+    "\u201c": '"', "\u201d": '"', "\u201e": '"', "\u00ab": '"', "\u00bb": '"',
+    "\u2018": "'", "\u2019": "'", "\u201a": "'", "\u2039": "'", "\u203a": "'",
+    "\u2013": "-", "\u2014": "-", "\u2010": "-", "\u2011": "-", "\u2212": "-",
+    "\u2026": "...", "\u00a0": " ", "\u202f": " ", "\u2009": " ", "\u200b": "",
+    "\u00ad": "", "\u2022": "*", "\u00b7": ".", "\u2192": "->", "\u2190": "<-",
+    "\u00a9": "(c)", "\u00ae": "(R)", "\u2122": "(TM)", "\u00b4": "'", "\u02bc": "'",
+    # Romanian in the 8-bit pages: s and t with cedilla for comma below.
+    "\u0219": "\u015f", "\u021b": "\u0163", "\u0218": "\u015e", "\u021a": "\u0162",
+}
+
+# The targets: (languages, pages, least share named right) over the samples
+# of 128 bytes or more.
+TARGETS = [
+    (("de", "fr", "es"), ("windows-1252", "ibm850", "macintosh"), 0.95),
+    (("ru",), ("windows-1251", "koi8-r", "ibm866"), 0.90),
+]
+
+SECTION = "## Code pages of 8-bit text"
+
+# Peer tools' names for the pages, lower case.
+PEER_NAMES = {
+    "windows-1252": {"windows-1252", "cp1252"}, "iso-8859-15": {"iso-8859-15", "iso8859-15"},
+    "ibm850": {"ibm850", "cp850"}, "ibm437": {"ibm437", "cp437"},
+    "macintosh": {"mac-roman", "macintosh", "maccentraleurope"}, "windows-1250": {"windows-1250", "cp1250"},
+    "iso-8859-2": {"iso-8859-2", "iso8859-2"}, "windows-1251": {"windows-1251", "cp1251"},
+    "koi8-r": {"koi8-r", "koi8r"}, "ibm866": {"ibm866", "cp866"},
+    "iso-8859-1": {"iso-8859-1", "iso8859-1", "latin1"},
+}
+
+
+def unescape(text):
+    out, i = [], 0
+    simple = {"n": "\n", "t": "\t", "r": "\r", '"': '"', "\\": "\\", "a": "\a", "b": "\b",
+              "f": "\f", "v": "\v"}
+    while i < len(text):
+        c = text[i]
+        if c == "\\" and i + 1 < len(text):
+            n = text[i + 1]
+            if n in simple:
+                out.append(simple[n])
+                i += 2
+                continue
+            m = re.match(r"[0-7]{1,3}", text[i + 1:])
+            if m:
+                out.append(chr(int(m.group(0), 8)))
+                i += 1 + len(m.group(0))
+                continue
+        out.append(c)
+        i += 1
+    return "".join(out)
+
+
+def catalogue_messages(path):
+    """The translated texts of one .mo file, through msgunfmt."""
+    po = subprocess.run(["msgunfmt", path], capture_output=True, check=True).stdout
+    po = po.decode("utf-8", "replace")
+    messages, key, parts, is_header = [], None, [], False
+
+    def flush():
+        if key and key.startswith("msgstr") and not is_header:
+            text = "".join(parts)
+            if text.strip():
+                messages.append(text)
+
+    for line in po.split("\n"):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            flush()
+            if not line:
+                is_header = False
+            key, parts = None, []
+            continue
+        m = re.match(r'^(msgctxt|msgid_plural|msgid|msgstr(?:\[\d+\])?)\s+"(.*)"$', line)
+        if m:
+            flush()
+            key, parts = m.group(1), [unescape(m.group(2))]
+            if key == "msgid":
+                is_header = m.group(2) == ""
+            continue
+        if line.startswith('"') and line.endswith('"'):
+            parts.append(unescape(line[1:-1]))
+    flush()
+    return messages
+
+
+def transcode(messages, codec):
+    """The messages in one code page, those it cannot hold left out; None
+    when it cannot hold the text: more than REPRESENTABLE of its messages."""
+    out = []
+    for message in messages:
+        text = "".join(STAND_INS.get(c, c) for c in message)
+        try:
+            out.append(text.encode(codec))
+        except UnicodeEncodeError:
+            continue
+    if len(out) < REPRESENTABLE * len(messages):
+        return None
+    return b"\n".join(out)
+
+
+def is_utf8(data):
+    """Whether zscheck would take the bytes for UTF-8 rather than 8-bit text."""
+    try:
+        data.decode("utf-8")
+        return True
+    except UnicodeDecodeError:
+        return False
+
+
+def make_samples(locale):
+    """(language, catalogue, page, length, bytes) for every sample."""
+    samples = []
+    catalogues = collections.Counter()
+    for directory, language in sorted(LANGUAGES.items()):
+        folder = os.path.join(locale, directory, "LC_MESSAGES")
+        if not os.path.isdir(folder):
+            continue
+        for name in sorted(os.listdir(folder)):
+            if not name.endswith(".mo"):
+                continue
+            try:
+                messages = catalogue_messages(os.path.join(folder, name))
+            except subprocess.CalledProcessError:
+                continue
+            if not messages:
+                continue
+            catalogues[language] += 1
+            for page, codec in PAGES:
+                text = transcode(messages, codec)
+                if text is None:
+                    continue
+                for length in LENGTHS:
+                    if len(text) < length:
+                        break
+                    cut = text[:length]
+                    if max(cut) >= 0x80 and not is_utf8(cut):
+                        samples.append((language, name, page, length, cut))
+    return samples, catalogues
+
+
+def guess(tool, samples):
+    data = b"".join(struct.pack("<I", len(s[4])) + s[4] for s in samples)
+    out = subprocess.run([tool], input=data, capture_output=True, check=True).stdout
+    names = out.decode().split("\n")[:-1]
+    if len(names) != len(samples):
+        sys.exit("the guess answered %d of %d samples" % (len(names), len(samples)))
+    return [None if n == "-" else n for n in names]
+
+
+def decodes_alike(sample, named, true):
+    try:
+        return sample.decode(CODEC[named]) == sample.decode(CODEC[true])
+    except UnicodeDecodeError:
+        return False
+
+
+def peer_answers(samples):
+    """uchardet's and enca's names for each sample (lower case), where installed."""
+    answers = {}
+    with tempfile.TemporaryDirectory() as where:
+        paths = []
+        for i, s in enumerate(samples):
+            path = os.path.join(where, "%d.txt" % i)
+            with open(path, "wb") as f:
+                f.write(s[4])
+            paths.append(path)
+        if shutil.which("uchardet"):
+            names = []
+            for start in range(0, len(paths), 500):
+                out = subprocess.run(["uchardet"] + paths[start:start + 500],
+                                     capture_output=True, text=True).stdout
+                names += [line.rsplit(": ", 1)[-1].strip().lower() for line in out.splitlines()]
+            answers["uchardet"] = names
+        if shutil.which("enca"):
+            names = []
+            for path in paths:
+                out = subprocess.run(["enca", "-L", "none", "-i", path], capture_output=True,
+                                     text=True).stdout.strip().lower()
+                names.append(out)
+            answers["enca"] = names
+    return answers
+
+
+def peer_right(sample, answer, true):
+    for page, known in PEER_NAMES.items():
+        if answer in known:
+            codec = CODEC.get(page, "latin-1")
+            try:
+                return sample.decode(codec) == sample.decode(CODEC[true])
+            except UnicodeDecodeError:
+                return False
+    return None  # no name of a page here: abstained or another charset
+
+
+def percent(part, whole):
+    return "%.1f" % (100.0 * part / whole) if whole else "-"
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("guess")
+    parser.add_argument("--results")
+    parser.add_argument("--locale", default="/usr/share/locale")
+    parser.add_argument("--peers", action="store_true")
+    args = parser.parse_args()
+
+    samples, catalogues = make_samples(args.locale)
+    if not samples:
+        sys.exit("no translation catalogues under %s" % args.locale)
+    names = guess(args.guess, samples)
+    peers = peer_answers(samples) if args.peers else {}
+
+    verdicts = []
+    for s, name in zip(samples, names):
+        if name is None:
+            verdicts.append("abstained")
+        else:
+            verdicts.append("right" if decodes_alike(s[4], name, s[2]) else "wrong")
+
+    lines = [SECTION, "",
+             "Generated by `bench/codepages/run.sh`: the guess of the code page of 8-bit text "
+             "(`GuessCodePage`) on a corpus made at bench time from the translation catalogues "
+             "installed on this machine (`msgunfmt` over `/usr/share/locale/<lang>/LC_MESSAGES/"
+             "*.mo`, one text per catalogue), transcoded into each page where it can be and cut "
+             "at 16 to 4096 bytes; only cuts that hold a byte above 0x7F count. A name is right "
+             "when decoding with it gives exactly the text of the true page.", "",
+             "Catalogues per language: " + ", ".join(
+                 "%s %d" % (language, n) for language, n in sorted(catalogues.items())) + ".", ""]
+    header = "| page | bytes | samples | named right | abstained | named wrong |"
+    rule = "|---|---:|---:|---:|---:|---:|"
+    if peers:
+        for peer in sorted(peers):
+            header += " %s right | %s wrong |" % (peer, peer)
+            rule += "---:|---:|"
+    lines += [header, rule]
+    by_cell = collections.defaultdict(list)
+    for i, s in enumerate(samples):
+        by_cell[(s[2], s[3])].append(i)
+    wrong_total = 0
+    for page, _ in PAGES:
+        for length in LENGTHS:
+            cell = by_cell.get((page, length), [])
+            if not cell:
+                continue
+            count = collections.Counter(verdicts[i] for i in cell)
+            wrong_total += count["wrong"]
+            row = "| %s | %d | %d | %s %% | %s %% | %d |" % (
+                page, length, len(cell), percent(count["right"], len(cell)),
+                percent(count["abstained"], len(cell)), count["wrong"])
+            for peer in sorted(peers):
+                judged = [peer_right(samples[i][4], peers[peer][i], page) for i in cell]
+                row += " %s %% | %s %% |" % (percent(judged.count(True), len(cell)),
+                                             percent(judged.count(False), len(cell)))
+            lines.append(row)
+
+    lines += ["", "### Targets", "",
+              "| target | samples | named right | met |", "|---|---:|---:|---|"]
+    met_all = wrong_total == 0
+    lines.append("| named wrong 0 at every length | %d | %d named wrong | %s |" % (
+        len(samples), wrong_total, "yes" if wrong_total == 0 else "no"))
+    misses = []
+    for languages, pages, least in TARGETS:
+        for language in languages:
+            for page in pages:
+                cell = [i for i, s in enumerate(samples)
+                        if s[0] == language and s[2] == page and s[3] >= 128]
+                right = sum(verdicts[i] == "right" for i in cell)
+                met = bool(cell) and right >= least * len(cell)
+                met_all = met_all and met
+                lines.append("| %s in %s, 128 bytes or more: named right >= %d %% | %d | %s %% | %s |"
+                             % (language, page, round(least * 100), len(cell),
+                                percent(right, len(cell)), "yes" if met else "no"))
+                if not met:
+                    misses += ["%s %s %d %s" % (language, page, samples[i][3], samples[i][1])
+                               for i in cell if verdicts[i] != "right"]
+    lines += ["", "All targets met." if met_all else "Not every target is met."]
+    text = "\n".join(lines) + "\n"
+    print(text)
+    wrong = [(samples[i], names[i]) for i in range(len(samples)) if verdicts[i] == "wrong"]
+    for s, name in wrong:
+        print("named wrong: %s %s in %s, %d bytes, named %s: %r" % (
+            s[0], s[1], s[2], s[3], name, s[4][:80]), file=sys.stderr)
+    for m in misses:
+        print("target missed by: " + m, file=sys.stderr)
+
+    if args.results:
+        old = open(args.results).read() if os.path.exists(args.results) else ""
+        start = old.find(SECTION)
+        if start < 0:
+            new = old.rstrip("\n") + "\n\n" + text
+        else:
+            end = old.find("\n## ", start + len(SECTION))
+            new = old[:start] + text + (old[end + 1:] if end >= 0 else "")
+        with open(args.results, "w") as f:
+            f.write(new)
+
+
+if __name__ == "__main__":
+    main()
