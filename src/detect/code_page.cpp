@@ -86,7 +86,8 @@ constexpr double kWordHit = 3.5;
 constexpr double kMixedCost = 6.0;
 constexpr double kAsciiLeastPercent = 0.1;
 constexpr std::size_t kAsciiSample = 64 * 1024;
-// An upper-case letter after a lower-case one in a word ("fÅr").
+// An upper-case letter after a lower-case one in a word ("fÅr"), a
+// lower-case one after two upper-case ones ("CONSERVê").
 constexpr double kCaseBreak = 6.0;
 // An upper-case letter that begins a word: less usual than a lower-case one.
 constexpr double kCapital = 1.0;
@@ -101,7 +102,10 @@ constexpr double kBoxByLetter = 5.0;
 constexpr double kSignByLetter = 1.5;
 // Box drawing with no box drawing beside it: frames and tables join their
 // pieces ("╖" alone for "À" in ibm437).
-constexpr double kLoneBox = 3.0;
+constexpr double kLoneBox = 5.0;
+// A quote that opens, after a word and before none ("a ‚t‚" for "a été" in
+// windows-1252).
+constexpr double kOpenerAfterWord = 3.0;
 // A letter beyond ASCII for the third time or more in a row ("ÄÄÄ" is
 // "───" in ibm850).
 constexpr double kLetterRepeat = 12.0;
@@ -109,6 +113,12 @@ constexpr double kLetterRepeat = 12.0;
 // standing alone between signs or spaces: words of one letter are few.
 constexpr double kLetterAfterDigit = 1.5;
 constexpr double kLoneLetter = 1.5;
+// A letter that a language has only at the end of a word, inside one
+// ("opciùn" for "opción" in ibm850: Italian has ù only at the end).
+constexpr double kNotFinal = 4.0;
+// An apostrophe inside a word of a language that has none there ("l’nea"
+// for "línea" in windows-1252).
+constexpr double kNoApostrophes = 2.0;
 // How far the best reading must lead every reading that decodes the sample
 // otherwise, and how well, on average per byte beyond ASCII, it must read at
 // all: a sample that reads badly in every page (binary data, a page not
@@ -137,7 +147,10 @@ constexpr std::uint8_t kSideUpper = 1;
 constexpr std::uint8_t kSideDigit = 2;
 constexpr std::uint8_t kSideOther = 3;  // space, punctuation, controls
 constexpr std::uint8_t kSideHigh = 4;   // a byte above 0x7F
-constexpr int kSides = 5;
+// On the left only: an upper-case letter after another ("CONSERV" before
+// "É").
+constexpr std::uint8_t kSideCaps = 5;
+constexpr int kSides = 6;
 
 constexpr std::array<std::uint8_t, 256> MakeSides() {
   std::array<std::uint8_t, 256> sides{};
@@ -169,14 +182,14 @@ struct TSampleCounts {
   std::uint32_t wordHits[32];
 };
 
-// The common short words of every language: a word of up to eight lower-case
-// letters packed into an integer, one byte a letter, with the set of
+// The common short words of every language: a word of up to twelve
+// letters packed into an integer, five bits a letter, with the set of
 // languages that use it; sorted by word.
 struct TWord {
   std::uint64_t word;
   std::uint32_t languages;
 };
-constexpr std::size_t kMaxWordLength = 8;
+constexpr std::size_t kMaxWordLength = 12;
 
 std::vector<TWord> MakeWords() {
   std::size_t count = 0;
@@ -186,7 +199,7 @@ std::vector<TWord> MakeWords() {
     std::uint64_t word = 0;
     for (const char* c = languages[l].words;; ++c) {
       if (*c >= 'a' && *c <= 'z') {
-        word = word << 8 | static_cast<std::uint8_t>(*c);
+        word = word << 5 | static_cast<std::uint8_t>(*c & 0x1F);
         continue;
       }
       if (word != 0) words.push_back({word, std::uint32_t{1} << l});
@@ -215,8 +228,14 @@ const std::vector<TWord>& Words() {
 
 bool IsAsciiLetterByte(std::uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
+// Whether the letters from `start` on are those of a printf directive
+// ("%s", "%llu"), which text in any language holds.
+bool IsDirective(const std::uint8_t* data, std::size_t start) {
+  return start > 0 && data[start - 1] == '%';
+}
+
 // Counts the ASCII letters of the first kAsciiSample bytes and the common
-// words among them: a run of two to eight letters between bytes that are
+// words among them: a run of two to twelve letters between bytes that are
 // neither letters nor above 0x7F (a run beside such a byte is a piece of a
 // word).
 void CountAscii(const std::uint8_t* data, std::size_t size, TSampleCounts& counts) {
@@ -226,29 +245,42 @@ void CountAscii(const std::uint8_t* data, std::size_t size, TSampleCounts& count
   std::size_t start = 0;
   for (std::size_t k = 0; k <= end; ++k) {
     const std::uint8_t c = k < end ? data[k] : ' ';
-    if (IsAsciiLetterByte(c)) {
+    if (IsAsciiLetterByte(c)) continue;
+    if (k > start && !IsDirective(data, start)) {
       // Bit 0x20 folds the case; the index of a letter in the alphabet is
       // the low five bits, 1 to 26.
-      ++letters[c & 0x1F];
-      continue;
-    }
-    const std::size_t length = k - start;
-    if (length >= 2 && length <= kMaxWordLength && c < 0x80 &&
-        (start == 0 || data[start - 1] < 0x80)) {
-      std::uint64_t word = 0;
-      for (std::size_t i = start; i < k; ++i) word = word << 8 | (data[i] | 0x20);
-      const auto found = std::lower_bound(
-          words.begin(), words.end(), word,
-          [](const TWord& w, std::uint64_t key) { return w.word < key; });
-      if (found != words.end() && found->word == word) {
-        for (int l = 0; l < 32; ++l) {
-          if (found->languages >> l & 1) ++counts.wordHits[l];
+      for (std::size_t i = start; i < k; ++i) ++letters[data[i] & 0x1F];
+      const std::size_t length = k - start;
+      if (length >= 2 && length <= kMaxWordLength && c < 0x80 &&
+          (start == 0 || data[start - 1] < 0x80)) {
+        std::uint64_t word = 0;
+        for (std::size_t i = start; i < k; ++i) word = word << 5 | (data[i] & 0x1F);
+        const auto found = std::lower_bound(
+            words.begin(), words.end(), word,
+            [](const TWord& w, std::uint64_t key) { return w.word < key; });
+        if (found != words.end() && found->word == word) {
+          for (int l = 0; l < 32; ++l) {
+            if (found->languages >> l & 1) ++counts.wordHits[l];
+          }
         }
       }
     }
     start = k + 1;
   }
   for (int k = 0; k < 26; ++k) counts.ascii[k] = letters[k + 1];
+}
+
+// The class of the byte before data[i], which is above 0x7F: a printf
+// directive right before it is no word ("%lluс", "с" for seconds).
+std::uint8_t LeftSide(const std::uint8_t* data, std::size_t i) {
+  if (i == 0) return kSideOther;
+  std::uint8_t left = kSideOf[data[i - 1]];
+  if (left != kSideLower && left != kSideUpper) return left;
+  std::size_t start = i - 1;
+  while (start > 0 && i - start < 4 && IsAsciiLetterByte(data[start - 1])) --start;
+  if (IsDirective(data, start)) return kSideOther;
+  if (left == kSideUpper && i > 1 && kSideOf[data[i - 2]] == kSideUpper) return kSideCaps;
+  return left;
 }
 
 // Counts the bytes above 0x7F of the sample; false when it has none. Runs
@@ -269,7 +301,7 @@ bool CountSample(const std::uint8_t* data, std::size_t size, TSampleCounts& coun
     while (i < size && data[i] < 0x80) ++i;
     if (i == size) break;
     const std::uint8_t b = data[i];
-    const std::uint8_t left = i > 0 ? kSideOf[data[i - 1]] : kSideOther;
+    const std::uint8_t left = LeftSide(data, i);
     const std::uint8_t right = i + 1 < size ? kSideOf[data[i + 1]] : kSideOther;
     ++counts.around[b - 0x80][left][right];
     ++counts.total[b - 0x80];
@@ -301,6 +333,7 @@ struct TByteRole {
   double weight;       // of a sign or box drawing; letters are weighed by language
   double afterDigit;   // of a sign right after a digit
   bool byWords;        // a sign that stands by a word: no cost beside a letter
+  bool opens;          // a sign that stands before a word, never after one
 };
 
 TScriptFamily FamilyOf(std::size_t page) {
@@ -317,6 +350,9 @@ TScriptFamily FamilyOf(std::size_t page) {
   }
 }
 
+constexpr std::uint8_t kWordLetter = 1;
+constexpr std::uint8_t kFinalLetter = 2;
+
 struct TPageModel {
   std::size_t languages;
   const TTextLanguage* language;
@@ -324,16 +360,17 @@ struct TPageModel {
   // The weight of each letter byte in each language; zero where the byte is
   // no letter.
   std::vector<float> letterWeights;  // [page][byte][language]
-  // Whether a letter byte is a word of one letter in a language.
-  std::vector<std::uint8_t> wordLetters;  // [page][byte][language]
+  // Whether a letter byte is a word of one letter (kWordLetter) or stands
+  // only at the end of a word (kFinalLetter) in a language.
+  std::vector<std::uint8_t> letterFlags;  // [page][byte][language]
   // The natural logarithm of each ASCII letter's share in each language.
   std::vector<std::array<double, 26>> asciiWeights;
 
   float LetterWeight(std::size_t page, int byte, std::size_t language) const {
     return letterWeights[(page * 128 + byte) * languages + language];
   }
-  bool WordLetter(std::size_t page, int byte, std::size_t language) const {
-    return wordLetters[(page * 128 + byte) * languages + language] != 0;
+  std::uint8_t LetterFlags(std::size_t page, int byte, std::size_t language) const {
+    return letterFlags[(page * 128 + byte) * languages + language];
   }
 };
 
@@ -350,21 +387,22 @@ double BeyondAscii(const TTextLanguage& language) {
 
 TByteRole SignRole(char32_t sign) {
   switch (SignUse(sign)) {
-    case TSignUse::kPunctuation: return {kRoleSign, false, kCommonSign, kCommonSign, true};
-    case TSignUse::kCommon: return {kRoleSign, false, kCommonSign, kCommonSign, false};
-    case TSignUse::kUsual: return {kRoleSign, false, kUsualSign, kUsualSign, false};
-    case TSignUse::kNumeric: return {kRoleSign, false, kUsualSign, kCommonSign, false};
-    case TSignUse::kJoiner: return {kRoleJoiner, false, kJoinerSign, kJoinerSign, true};
+    case TSignUse::kPunctuation: return {kRoleSign, false, kCommonSign, kCommonSign, true, false};
+    case TSignUse::kOpening: return {kRoleSign, false, kCommonSign, kCommonSign, true, true};
+    case TSignUse::kCommon: return {kRoleSign, false, kCommonSign, kCommonSign, false, false};
+    case TSignUse::kUsual: return {kRoleSign, false, kUsualSign, kUsualSign, false, false};
+    case TSignUse::kNumeric: return {kRoleSign, false, kUsualSign, kCommonSign, false, false};
+    case TSignUse::kJoiner: return {kRoleJoiner, false, kJoinerSign, kJoinerSign, true, false};
     case TSignUse::kRare: break;
   }
-  return {kRoleSign, false, kRareSign, kRareSign, false};
+  return {kRoleSign, false, kRareSign, kRareSign, false, false};
 }
 
 TPageModel MakePageModel() {
   TPageModel model;
   model.language = TextLanguages(&model.languages);
   model.letterWeights.assign(kCodePageCount * 128 * model.languages, 0.0f);
-  model.wordLetters.assign(kCodePageCount * 128 * model.languages, 0);
+  model.letterFlags.assign(kCodePageCount * 128 * model.languages, 0);
   model.asciiWeights.resize(model.languages);
   for (std::size_t l = 0; l < model.languages; ++l) {
     const double* percent = model.language[l].asciiPercent;
@@ -383,10 +421,10 @@ TPageModel MakePageModel() {
       switch (facts.kind) {
         case kUndefined:
         case kControl:
-          role = {kRoleExcluded, false, 0.0, 0.0, false};
+          role = {kRoleExcluded, false, 0.0, 0.0, false, false};
           continue;
         case kBox:
-          role = {kRoleBox, false, kBoxSign, kBoxSign, false};
+          role = {kRoleBox, false, kBoxSign, kBoxSign, false, false};
           continue;
         case kOther:
           role = SignRole(kCodePageUpperHalves[page][byte]);
@@ -394,7 +432,7 @@ TPageModel MakePageModel() {
         case kLatinLetter:
         case kCyrillicLetter:
           role = {facts.kind == kLatinLetter ? kRoleLatin : kRoleCyrillic, facts.upper, 0.0, 0.0,
-                  true};
+                  true, false};
           break;
       }
       for (std::size_t l = 0; l < model.languages; ++l) {
@@ -410,8 +448,12 @@ TPageModel MakePageModel() {
         model.letterWeights[(page * 128 + byte) * model.languages + l] = static_cast<float>(
             share > 0.0 ? beyond + trust * std::log(share / total)
                         : beyond + std::log(kForeignLetterShare));
+        std::uint8_t& flags = model.letterFlags[(page * 128 + byte) * model.languages + l];
         for (const char32_t* w = language.wordLetters; *w != 0; ++w) {
-          if (*w == facts.lower) model.wordLetters[(page * 128 + byte) * model.languages + l] = 1;
+          if (*w == facts.lower) flags |= kWordLetter;
+        }
+        for (const char32_t* w = language.finalLetters; *w != 0; ++w) {
+          if (*w == facts.lower) flags |= kFinalLetter;
         }
       }
     }
@@ -425,7 +467,9 @@ const TPageModel& PageModel() {
 }
 
 bool IsLetter(TRole role) { return role == kRoleLatin || role == kRoleCyrillic; }
-bool IsAsciiLetter(int side) { return side == kSideLower || side == kSideUpper; }
+bool IsAsciiLetter(int side) {
+  return side == kSideLower || side == kSideUpper || side == kSideCaps;
+}
 
 // The reading of the sample in one page.
 struct TReading {
@@ -448,9 +492,10 @@ struct TReading {
 // what text does less often than the alternative (a capital, a letter after
 // a digit, an uncommon sign by a letter): it weighs like the characters
 // themselves. `alone` counts the letters that stand alone, a word of one
-// letter, which only some languages have.
+// letter, which only some languages have; `followed` those that a letter
+// follows, which some languages' letters never are.
 void AddContextCosts(const TSampleCounts& counts, const TByteRole* roles, double* soft,
-                     double* hard, double* alone) {
+                     double* hard, double* alone, double* followed) {
   // Pairs of bytes above 0x7F: what falls on the second byte, and for each
   // byte how many of its neighbours above 0x7F are letters in this page.
   double letterBefore[128] = {}, highBefore[128] = {};
@@ -501,7 +546,7 @@ void AddContextCosts(const TSampleCounts& counts, const TByteRole* roles, double
             if (role.upper) {
               if (left == kSideLower) odd += kCaseBreak;
               else if (left == kSideDigit || left == kSideOther) easy += kCapital;
-            } else if (right == kSideUpper) {
+            } else if (right == kSideUpper || left == kSideCaps) {
               odd += kCaseBreak;
             }
             if (role.role == kRoleCyrillic) {
@@ -509,6 +554,7 @@ void AddContextCosts(const TSampleCounts& counts, const TByteRole* roles, double
             }
             if (left == kSideDigit) easy += kLetterAfterDigit;
             alone[b] += c * (1.0 - letterLeft) * (1.0 - letterRight);
+            followed[b] += c * letterRight;
             break;
           case kRoleBox:
             odd += (letterLeft + letterRight) * kBoxByLetter;
@@ -516,6 +562,7 @@ void AddContextCosts(const TSampleCounts& counts, const TByteRole* roles, double
           case kRoleSign:
             odd += letterLeft * letterRight * kSignInWord;
             if (!role.byWords) easy += (letterLeft + letterRight) * kSignByLetter;
+            if (role.opens) easy += letterLeft * (1.0 - letterRight) * kOpenerAfterWord;
             if (left == kSideDigit) easy += role.weight - role.afterDigit;
             break;
           default:
@@ -554,13 +601,22 @@ TReading ReadPage(const TPageModel& model, const TSampleCounts& counts,
   for (int b = 0; b < 128; ++b) {
     if (counts.total[b] != 0 && roles[b].role == kRoleExcluded) return reading;
   }
-  double soft[128] = {}, hard[128] = {}, alone[128] = {};
-  AddContextCosts(counts, roles, soft, hard, alone);
-  // What one occurrence of a letter weighs in a language, on average.
-  const auto letterWeight = [&](int b, std::size_t l) {
-    const double weight = static_cast<double>(model.LetterWeight(page, b, l));
-    if (model.WordLetter(page, b, l)) return weight;
-    return weight - kLoneLetter * alone[b] / counts.total[b];
+  double soft[128] = {}, hard[128] = {}, alone[128] = {}, followed[128] = {};
+  AddContextCosts(counts, roles, soft, hard, alone, followed);
+  // What one occurrence of a letter or a joiner weighs in a language, on
+  // average.
+  const auto weightIn = [&](int b, std::size_t l) {
+    if (roles[b].role == kRoleJoiner) {
+      return roles[b].weight - (model.language[l].apostrophes ? 0.0 : kNoApostrophes);
+    }
+    double weight = static_cast<double>(model.LetterWeight(page, b, l));
+    const std::uint8_t flags = model.LetterFlags(page, b, l);
+    if (!(flags & kWordLetter)) weight -= kLoneLetter * alone[b] / counts.total[b];
+    if (flags & kFinalLetter) weight -= kNotFinal * followed[b] / counts.total[b];
+    return weight;
+  };
+  const auto byLanguage = [&](int b) {
+    return IsLetter(roles[b].role) || roles[b].role == kRoleJoiner;
   };
   // The language the letters read best as, after the ASCII letters' say and
   // the family of the page.
@@ -569,9 +625,7 @@ TReading ReadPage(const TPageModel& model, const TSampleCounts& counts,
   for (std::size_t l = 0; l < model.languages; ++l) {
     double judged = priors[l] - FamilyCost(model.language[l], family);
     for (int b = 0; b < 128; ++b) {
-      if (counts.total[b] != 0 && IsLetter(roles[b].role)) {
-        judged += CharCount(counts.total[b]) * letterWeight(b, l);
-      }
+      if (counts.total[b] != 0 && byLanguage(b)) judged += CharCount(counts.total[b]) * weightIn(b, l);
     }
     if (judged > best) {
       best = judged;
@@ -586,7 +640,7 @@ TReading ReadPage(const TPageModel& model, const TSampleCounts& counts,
     const std::uint32_t n = counts.total[b];
     if (n == 0) continue;
     const TByteRole& role = roles[b];
-    const double weight = IsLetter(role.role) ? letterWeight(b, reading.language) : role.weight;
+    const double weight = byLanguage(b) ? weightIn(b, reading.language) : role.weight;
     reading.weights[b] = CharCount(n) * (weight - soft[b] / n);
     reading.hardCosts[b] = CostCount(n) * hard[b] / n;
     reading.letters[b] = IsLetter(role.role);

@@ -196,37 +196,38 @@ constexpr double kAsciiRomanian[26] = {
     10.0, 1.0, 5.0, 3.5, 11.0, 1.2, 1.0, 0.5, 10.0, 0.2, 0.1, 4.5, 3.0,
     6.5, 4.5, 3.0, 0.01, 7.0, 4.5, 6.0, 6.0, 1.0, 0.01, 0.2, 0.05, 0.7};
 
-#define LANGUAGE(name, family, letters, ascii, words, wordLetters) \
-  { name, TScriptFamily::family, letters, std::size(letters), ascii, words, wordLetters }
+#define LANGUAGE(name, family, letters, ascii, words, wordLetters, finalLetters, apostrophes) \
+  { name, TScriptFamily::family, letters, std::size(letters), ascii, words, wordLetters, \
+    finalLetters, apostrophes }
 
 const TTextLanguage kLanguages[] = {
-    LANGUAGE("German", kWestern, kGerman, kAsciiGerman, "der die das und ist nicht ein eine einen einer eines den dem des mit von auf sich im wird werden kann oder wenn bei als auch aus nach wurde sind noch nur diese dieser keine kein wie datei zum zur", U""),
-    LANGUAGE("French", kWestern, kFrench, kAsciiFrench, "de le la les des du et un est une pour que qui dans pas ne sur par au aux avec ce cette sont il elle ou mais vous nous fichier", U"à"),
-    LANGUAGE("Spanish", kWestern, kSpanish, kAsciiIberian, "de el la los las del en una por para con que es se al lo su como archivo puede", U""),
-    LANGUAGE("Italian", kWestern, kItalian, kAsciiItalian, "il lo la le gli di da del della che non un una per con si sono nel al impossibile", U"è"),
-    LANGUAGE("Portuguese", kWestern, kPortuguese, kAsciiIberian, "de os as do da dos das em um uma para com que na nao por se ao arquivo", U"éà"),
-    LANGUAGE("Catalan", kWestern, kCatalan, kAsciiCatalan, "de el la els les del en una per amb que es al fitxer", U""),
-    LANGUAGE("Galician", kWestern, kGalician, kAsciiIberian, "de os as do da en un unha para con que non por se ao ficheiro", U"é"),
-    LANGUAGE("Dutch", kWestern, kDutch, kAsciiDutch, "de het een van en niet te op met voor zijn dat die er kan bestand wordt naar", U""),
-    LANGUAGE("Swedish", kWestern, kSwedish, kAsciiSwedish, "och att det som en ett av inte med till den kan har filen", U"åö"),
-    LANGUAGE("Danish", kWestern, kDanish, kAsciiDanish, "og det som en et af av ikke med til den er kan har filen", U"å"),
-    LANGUAGE("Finnish", kWestern, kFinnish, kAsciiFinnish, "ja ei se tai kun ole jos tiedosto voi", U""),
-    LANGUAGE("Estonian", kWestern, kEstonian, kAsciiEstonian, "ja ei see et kui ning fail", U""),
-    LANGUAGE("Icelandic", kWestern, kIcelandic, kAsciiIcelandic, "og er ekki sem til um vid", U"á"),
-    LANGUAGE("Albanian", kWestern, kAlbanian, kAsciiAlbanian, "dhe te ne nje per nuk se", U""),
-    LANGUAGE("Polish", kCentral, kPolish, kAsciiPolish, "nie na jest sie lub przez dla od plik", U""),
-    LANGUAGE("Czech", kCentral, kCzech, kAsciiCzech, "se na je pro nebo jako ze soubor nelze", U""),
-    LANGUAGE("Slovak", kCentral, kSlovak, kAsciiCzech, "sa na je pre alebo ako ze subor nie", U""),
-    LANGUAGE("Hungarian", kCentral, kHungarian, kAsciiHungarian, "az es nem egy meg hogy van ki fajl nincs", U"ő"),
-    LANGUAGE("Slovene", kCentral, kSlovene, kAsciiSouthSlavic, "je na se za da ne ali ni", U""),
-    LANGUAGE("Croatian", kCentral, kCroatian, kAsciiSouthSlavic, "je na se za da ne ili nije", U""),
-    LANGUAGE("Romanian", kCentral, kRomanian, kAsciiRomanian, "si de la nu un cu pe sa este pentru", U""),
-    LANGUAGE("Russian", kCyrillic, kRussian, kAsciiEnglish, "", U"вискуояа"),
-    LANGUAGE("Ukrainian", kCyrillic, kUkrainian, kAsciiEnglish, "", U"візуйао"),
-    LANGUAGE("Belarusian", kCyrillic, kBelarusian, kAsciiEnglish, "", U"ізўуа"),
-    LANGUAGE("Bulgarian", kCyrillic, kBulgarian, kAsciiEnglish, "", U"висаея"),
-    LANGUAGE("Serbian", kCyrillic, kSerbian, kAsciiEnglish, "", U"иусао"),
-    LANGUAGE("Macedonian", kCyrillic, kMacedonian, kAsciiEnglish, "", U"иусао"),
+    LANGUAGE("German", kWestern, kGerman, kAsciiGerman, "der die das und ist nicht ein eine einen einer eines den dem des mit von auf sich im wird werden wurde kann oder wenn bei als auch aus nach sind noch nur diese dieser keine kein wie zum zur es sie er wir ich zu um aber dass sein hat haben alle beim vom ohne unter mehr datei dateien fehler ordner eintrag befehl benutzer", U"", U"", false),
+    LANGUAGE("French", kWestern, kFrench, kAsciiFrench, "de le la les des du et un est une pour que qui dans pas ne sur par au aux avec ce cette sont il elle ils ou mais vous nous leur sans peut tout fichier erreur impossible nom valeur", U"à", U"ù", true),
+    LANGUAGE("Spanish", kWestern, kSpanish, kAsciiIberian, "de el la los las del en un una por para con que es son se al lo su sus como puede archivo error nombre valor usar", U"", U"", false),
+    LANGUAGE("Italian", kWestern, kItalian, kAsciiItalian, "il lo la gli le di da del della dei delle che non un una per con si sono nel nella al alla essere errore nome valore impossibile", U"è", U"àèéìòù", true),
+    LANGUAGE("Portuguese", kWestern, kPortuguese, kAsciiIberian, "de os as do da dos das em um uma para com que na nao por se ao arquivo erro nome valor", U"éà", U"à", false),
+    LANGUAGE("Catalan", kWestern, kCatalan, kAsciiCatalan, "de el la els les del en un una per amb que es al fitxer error nom", U"", U"", true),
+    LANGUAGE("Galician", kWestern, kGalician, kAsciiIberian, "de os as do da en un unha para con que non por se ao ficheiro erro nome", U"é", U"", false),
+    LANGUAGE("Dutch", kWestern, kDutch, kAsciiDutch, "de het een van en niet te op met voor zijn dat die er kan wordt naar ook bestand fout", U"", U"", true),
+    LANGUAGE("Swedish", kWestern, kSwedish, kAsciiSwedish, "och att det som en ett av inte med till den kan har finns filen fel", U"åö", U"", false),
+    LANGUAGE("Danish", kWestern, kDanish, kAsciiDanish, "og det som en et af av ikke med til den er kan har filen fejl feil", U"å", U"", false),
+    LANGUAGE("Finnish", kWestern, kFinnish, kAsciiFinnish, "ja ei se tai kun ole jos voi tiedosto virhe", U"", U"", false),
+    LANGUAGE("Estonian", kWestern, kEstonian, kAsciiEstonian, "ja ei see et kui ning fail viga", U"", U"", false),
+    LANGUAGE("Icelandic", kWestern, kIcelandic, kAsciiIcelandic, "og er ekki sem til um vid skra villa", U"á", U"", false),
+    LANGUAGE("Albanian", kWestern, kAlbanian, kAsciiAlbanian, "dhe te ne nje per nuk se skedari", U"", U"", true),
+    LANGUAGE("Polish", kCentral, kPolish, kAsciiPolish, "nie na jest sie lub przez dla od ze jak plik pliku nazwa", U"", U"", false),
+    LANGUAGE("Czech", kCentral, kCzech, kAsciiCzech, "se na je pro nebo jako ze soubor nelze byl bylo", U"", U"", false),
+    LANGUAGE("Slovak", kCentral, kSlovak, kAsciiCzech, "sa na je pre alebo ako ze subor nie bol", U"", U"", false),
+    LANGUAGE("Hungarian", kCentral, kHungarian, kAsciiHungarian, "az es nem egy meg hogy van ki fajl nincs", U"ő", U"", false),
+    LANGUAGE("Slovene", kCentral, kSlovene, kAsciiSouthSlavic, "je na se za da ne ali ni datoteka", U"", U"", false),
+    LANGUAGE("Croatian", kCentral, kCroatian, kAsciiSouthSlavic, "je na se za da ne ili nije datoteka", U"", U"", false),
+    LANGUAGE("Romanian", kCentral, kRomanian, kAsciiRomanian, "si de la nu un cu pe sa este pentru fisier eroare", U"", U"", false),
+    LANGUAGE("Russian", kCyrillic, kRussian, kAsciiEnglish, "", U"вискуояа", U"", false),
+    LANGUAGE("Ukrainian", kCyrillic, kUkrainian, kAsciiEnglish, "", U"візуйао", U"", true),
+    LANGUAGE("Belarusian", kCyrillic, kBelarusian, kAsciiEnglish, "", U"ізўуа", U"", true),
+    LANGUAGE("Bulgarian", kCyrillic, kBulgarian, kAsciiEnglish, "", U"висаея", U"", false),
+    LANGUAGE("Serbian", kCyrillic, kSerbian, kAsciiEnglish, "", U"иусао", U"", false),
+    LANGUAGE("Macedonian", kCyrillic, kMacedonian, kAsciiEnglish, "", U"иусао", U"", false),
 };
 
 #undef LANGUAGE
@@ -239,7 +240,7 @@ struct TSign {
 // Signs other than kRare, sorted by code point.
 constexpr TSign kSigns[] = {
     {0x00A0, TSignUse::kPunctuation},  // no-break space: French puts it before : ; ! ?
-    {0x00A1, TSignUse::kUsual},   // ¡
+    {0x00A1, TSignUse::kOpening},   // ¡
     {0x00A2, TSignUse::kUsual},   // ¢
     {0x00A3, TSignUse::kUsual},   // £
     {0x00A5, TSignUse::kUsual},   // ¥
@@ -264,17 +265,17 @@ constexpr TSign kSigns[] = {
     {0x00BC, TSignUse::kNumeric},   // ¼
     {0x00BD, TSignUse::kNumeric},   // ½
     {0x00BE, TSignUse::kNumeric},   // ¾
-    {0x00BF, TSignUse::kUsual},   // ¿
+    {0x00BF, TSignUse::kOpening},   // ¿
     {0x00D7, TSignUse::kUsual},   // ×
     {0x00F7, TSignUse::kUsual},   // ÷
     {0x2013, TSignUse::kPunctuation},  // –
     {0x2014, TSignUse::kPunctuation},  // —
     {0x2018, TSignUse::kPunctuation},  // ‘
     {0x2019, TSignUse::kJoiner},  // ’, also the apostrophe
-    {0x201A, TSignUse::kPunctuation},  // ‚
+    {0x201A, TSignUse::kOpening},  // ‚
     {0x201C, TSignUse::kPunctuation},  // “
     {0x201D, TSignUse::kPunctuation},  // ”
-    {0x201E, TSignUse::kPunctuation},  // „
+    {0x201E, TSignUse::kOpening},  // „
     {0x2020, TSignUse::kUsual},   // †
     {0x2022, TSignUse::kPunctuation},  // •
     {0x2026, TSignUse::kPunctuation},  // …
@@ -307,7 +308,7 @@ std::vector<TTextLanguage> MakeLanguages() {
     }
   }
   languages.push_back({"Mixed", TScriptFamily::kLatin, mixed.data(), mixed.size(),
-                       kAsciiEnglish, "", U""});
+                       kAsciiEnglish, "", U"", U"", true});
   return languages;
 }
 

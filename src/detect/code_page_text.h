@@ -40,8 +40,12 @@ struct TTextLanguage {
   // spaces; none that English text also uses often ("in", "is", "at"), as
   // technical text holds English words.
   const char* words;
-  // Its letters beyond ASCII that stand as words of one letter (French "à").
+  // Its letters beyond ASCII that stand as words of one letter (French "à"),
+  // and those that stand only at the end of a word (Italian "città").
   const char32_t* wordLetters;
+  const char32_t* finalLetters;
+  // Whether its words hold apostrophes (French "l’homme").
+  bool apostrophes;
 };
 
 // Every language the guess knows. The last is no language but text of many
@@ -52,6 +56,7 @@ const TTextLanguage* TextLanguages(std::size_t* count);
 // How a sign other than a letter behaves in text.
 enum class TSignUse : std::uint8_t {
   kPunctuation,  // typographic quotes, dashes, the ellipsis, the no-break space: by words
+  kOpening,      // as kPunctuation, but only before a word: „ ‚ ¿ ¡
   kCommon,       // €, °, §, ©, №: common, but by digits and spaces rather than letters
   kUsual,        // signs of units, money and maths that ordinary text holds now and then
   kNumeric,      // as kUsual, but common right after a digit: ordinals, powers, fractions
