@@ -120,12 +120,19 @@ constexpr double kNotFinal = 4.0;
 // for "línea" in windows-1252).
 constexpr double kNoApostrophes = 2.0;
 // How far the best reading must lead every reading that decodes the sample
-// otherwise, and how well, on average per byte beyond ASCII, it must read at
-// all: a sample that reads badly in every page (binary data, a page not
-// known here) gets no name.
+// otherwise.
 constexpr double kMargin = 6.0;
 constexpr double kSingleByteLead = 3.0;
-constexpr double kLeastAverage = -100.0;
+// How the best reading must read at all (Plausible): at most this much
+// hard cost on average per byte beyond ASCII; and, read as a Cyrillic
+// language, once it holds kLeastLettersJudged letters, their weights at
+// most kMostSurprise below that language's average, per letter: text in
+// Greek read as windows-1251 holds Cyrillic letters, but not as Russian has
+// them. (The letters of a language in Latin script are too few for that
+// test, and foreign names bring in others.)
+constexpr double kMostHardPerByte = 0.15;
+constexpr double kLeastLettersJudged = 20.0;
+constexpr double kMostSurprise = 0.6;
 // A byte that stands many times is still one piece of evidence: a text that
 // holds one letter beyond ASCII a hundred times ("Tilg\x91ngelig", æ in
 // ibm850, ë in macintosh) proves no more than its letter's share in one
@@ -363,6 +370,8 @@ struct TPageModel {
   // Whether a letter byte is a word of one letter (kWordLetter) or stands
   // only at the end of a word (kFinalLetter) in a language.
   std::vector<std::uint8_t> letterFlags;  // [page][byte][language]
+  // What a letter of each language weighs on average in its text.
+  std::vector<double> expected;
   // The natural logarithm of each ASCII letter's share in each language.
   std::vector<std::array<double, 26>> asciiWeights;
 
@@ -404,6 +413,18 @@ TPageModel MakePageModel() {
   model.letterWeights.assign(kCodePageCount * 128 * model.languages, 0.0f);
   model.letterFlags.assign(kCodePageCount * 128 * model.languages, 0);
   model.asciiWeights.resize(model.languages);
+  model.expected.resize(model.languages);
+  for (std::size_t l = 0; l < model.languages; ++l) {
+    const TTextLanguage& language = model.language[l];
+    double total = 0.0, sum = 0.0;
+    for (std::size_t k = 0; k < language.count; ++k) total += language.letters[k].percent;
+    for (std::size_t k = 0; k < language.count; ++k) {
+      const double share = language.letters[k].percent / total;
+      sum += share * std::log(share);
+    }
+    const double trust = language.family == TScriptFamily::kCyrillic ? 1.0 : kLatinShareTrust;
+    model.expected[l] = std::log(BeyondAscii(language)) + trust * sum;
+  }
   for (std::size_t l = 0; l < model.languages; ++l) {
     const double* percent = model.language[l].asciiPercent;
     const double ascii = 1.0 - BeyondAscii(model.language[l]);
@@ -483,6 +504,12 @@ struct TReading {
   double weights[128] = {};
   double hardCosts[128] = {};
   bool letters[128] = {};
+  // Over every occurrence: how far the letters' weights fall short of what
+  // text of the language gives on average, how many letters there are, and
+  // the hard costs.
+  double surprise = 0.0;
+  double letterCount = 0.0;
+  double hardTotal = 0.0;
 };
 
 // What the sample's bytes cost in one page beyond their weights, each byte's
@@ -645,6 +672,12 @@ TReading ReadPage(const TPageModel& model, const TSampleCounts& counts,
     reading.hardCosts[b] = CostCount(n) * hard[b] / n;
     reading.letters[b] = IsLetter(role.role);
     reading.score += reading.weights[b] - reading.hardCosts[b];
+    if (IsLetter(role.role) && model.language[reading.language].family == TScriptFamily::kCyrillic) {
+      reading.surprise += n * (model.expected[reading.language] -
+                               static_cast<double>(model.LetterWeight(page, b, reading.language)));
+      reading.letterCount += n;
+    }
+    reading.hardTotal += hard[b];
   }
   return reading;
 }
@@ -674,6 +707,19 @@ double Lead(const TSampleCounts& counts, const TReading& best, const TReading& r
 double Lead(const TSampleCounts& counts, const std::array<TReading, kCodePageCount>& readings,
             std::size_t best, std::size_t rival) {
   return Lead(counts, readings[best], readings[rival], FamilyOf(best) == FamilyOf(rival));
+}
+
+// Whether the best reading reads like text at all: a sample in a code page
+// not known here, or no text, reads best in some page too. Its hard costs
+// per byte beyond ASCII stay small, and where it holds enough letters, they
+// are about as likely in its language as that language's letters are on
+// average.
+bool Plausible(const TSampleCounts& counts, const TReading& reading) {
+  double total = 0.0;
+  for (std::uint32_t n : counts.total) total += n;
+  if (reading.hardTotal > kMostHardPerByte * total) return false;
+  return reading.letterCount < kLeastLettersJudged ||
+         reading.surprise <= kMostSurprise * reading.letterCount;
 }
 
 // Whether two pages decode every byte above 0x7F that the sample holds alike.
@@ -748,9 +794,7 @@ TCodePage GuessCodePage(const std::uint8_t* data, std::size_t size) {
       best = page;
     }
   }
-  if (best == kCodePageCount || readings[best].score / weight < kLeastAverage) {
-    return TCodePage::kUnknown;
-  }
+  if (best == kCodePageCount || !Plausible(*counts, readings[best])) return TCodePage::kUnknown;
   std::size_t named = best;
   for (std::size_t page = 0; page < kCodePageCount; ++page) {
     if (!readings[page].open || page == best) continue;
