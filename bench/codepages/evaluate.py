@@ -1,6 +1,6 @@
 """Measures how well zscheck names the code page of 8-bit text.
 
-    evaluate.py GUESS [--results RESULTS.md] [--locale DIR] [--peers]
+    evaluate.py GUESS [--speed JSON] [--results RESULTS.md] [--locale DIR] [--peers]
 
 Makes a labelled corpus from the translation catalogues installed under
 /usr/share/locale (text by their translators, under free licences): for each
@@ -21,10 +21,20 @@ named for German text in ibm437, or windows-1252 for German text in
 iso-8859-15, is right. Prints a table per code page and length (named right,
 abstained, named wrong) and the verdict on the targets; with --results it
 writes them as a section of that file, keeping the rest. With --peers,
-uchardet and enca are asked too, for a column of named right and wrong each.
+uchardet is asked too, for a column of named right and named wrong by the
+same rule (a charset it names that decodes the sample otherwise, or not at
+all, is wrong; no answer is neither).
+--speed takes the JSON output of codepage_bench (guess_bench.cpp).
+
+Text in code pages that the guess cannot name (Greek, Turkish, DOS Central
+European...) is made the same way where this machine has catalogues for
+it: no name is right there, unless the page named decodes the sample to the
+same text.
 """
 import argparse
+import codecs
 import collections
+import json
 import os
 import re
 import shutil
@@ -75,6 +85,14 @@ STAND_INS = {
     "\u0219": "\u015f", "\u021b": "\u0163", "\u0218": "\u015e", "\u021a": "\u0162",
 }
 
+# Text in code pages the guess does not name: (locale directory, codec).
+OTHER_PAGES = [
+    ("el", "cp1253"), ("el", "iso8859_7"), ("tr", "cp1254"), ("he", "cp1255"),
+    ("ar", "cp1256"), ("lt", "cp1257"), ("lv", "cp1257"), ("pl", "cp852"), ("cs", "cp852"),
+    ("hu", "cp852"), ("cs", "mac_latin2"), ("ru", "iso8859_5"), ("ru", "mac_cyrillic"),
+    ("uk", "koi8_u"), ("uk", "cp1125"),
+]
+
 # The targets: (languages, pages, least share named right) over the samples
 # of 128 bytes or more.
 TARGETS = [
@@ -84,15 +102,8 @@ TARGETS = [
 
 SECTION = "## Code pages of 8-bit text"
 
-# Peer tools' names for the pages, lower case.
-PEER_NAMES = {
-    "windows-1252": {"windows-1252", "cp1252"}, "iso-8859-15": {"iso-8859-15", "iso8859-15"},
-    "ibm850": {"ibm850", "cp850"}, "ibm437": {"ibm437", "cp437"},
-    "macintosh": {"mac-roman", "macintosh", "maccentraleurope"}, "windows-1250": {"windows-1250", "cp1250"},
-    "iso-8859-2": {"iso-8859-2", "iso8859-2"}, "windows-1251": {"windows-1251", "cp1251"},
-    "koi8-r": {"koi8-r", "koi8r"}, "ibm866": {"ibm866", "cp866"},
-    "iso-8859-1": {"iso-8859-1", "iso8859-1", "latin1"},
-}
+# uchardet's names that Python's codecs spell otherwise.
+PEER_CODECS = {"mac-centraleurope": "mac_latin2", "mac-cyrillic": "mac_cyrillic"}
 
 
 def unescape(text):
@@ -174,35 +185,54 @@ def is_utf8(data):
         return False
 
 
+def cuts(text):
+    """The cuts of a text that zscheck would take for 8-bit text."""
+    for length in LENGTHS:
+        if len(text) < length:
+            break
+        cut = text[:length]
+        if max(cut) >= 0x80 and not is_utf8(cut):
+            yield length, cut
+
+
+def catalogues_of(locale, directory):
+    folder = os.path.join(locale, directory, "LC_MESSAGES")
+    if not os.path.isdir(folder):
+        return
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".mo"):
+            continue
+        try:
+            messages = catalogue_messages(os.path.join(folder, name))
+        except subprocess.CalledProcessError:
+            continue
+        if messages:
+            yield name, messages
+
+
 def make_samples(locale):
     """(language, catalogue, page, length, bytes) for every sample."""
     samples = []
     catalogues = collections.Counter()
     for directory, language in sorted(LANGUAGES.items()):
-        folder = os.path.join(locale, directory, "LC_MESSAGES")
-        if not os.path.isdir(folder):
-            continue
-        for name in sorted(os.listdir(folder)):
-            if not name.endswith(".mo"):
-                continue
-            try:
-                messages = catalogue_messages(os.path.join(folder, name))
-            except subprocess.CalledProcessError:
-                continue
-            if not messages:
-                continue
+        for name, messages in catalogues_of(locale, directory):
             catalogues[language] += 1
             for page, codec in PAGES:
                 text = transcode(messages, codec)
-                if text is None:
-                    continue
-                for length in LENGTHS:
-                    if len(text) < length:
-                        break
-                    cut = text[:length]
-                    if max(cut) >= 0x80 and not is_utf8(cut):
-                        samples.append((language, name, page, length, cut))
+                if text is not None:
+                    samples += [(language, name, page, length, cut) for length, cut in cuts(text)]
     return samples, catalogues
+
+
+def make_other_samples(locale):
+    """(language, catalogue, codec, length, bytes) in pages the guess does not name."""
+    samples = []
+    for directory, codec in OTHER_PAGES:
+        for name, messages in catalogues_of(locale, directory):
+            text = transcode(messages, codec)
+            if text is not None:
+                samples += [(directory, name, codec, length, cut) for length, cut in cuts(text)]
+    return samples
 
 
 def guess(tool, samples):
@@ -214,16 +244,20 @@ def guess(tool, samples):
     return [None if n == "-" else n for n in names]
 
 
-def decodes_alike(sample, named, true):
+def decodes_alike(sample, named, true_codec):
     try:
-        return sample.decode(CODEC[named]) == sample.decode(CODEC[true])
+        return sample.decode(CODEC[named]) == sample.decode(true_codec)
     except UnicodeDecodeError:
         return False
 
 
 def peer_answers(samples):
-    """uchardet's and enca's names for each sample (lower case), where installed."""
+    """uchardet's name for each sample (lower case), where it is installed. (enca
+    names a single-byte page only when told the language, which the others
+    are not, so it is left out.)"""
     answers = {}
+    if not shutil.which("uchardet"):
+        return answers
     with tempfile.TemporaryDirectory() as where:
         paths = []
         for i, s in enumerate(samples):
@@ -231,32 +265,27 @@ def peer_answers(samples):
             with open(path, "wb") as f:
                 f.write(s[4])
             paths.append(path)
-        if shutil.which("uchardet"):
-            names = []
-            for start in range(0, len(paths), 500):
-                out = subprocess.run(["uchardet"] + paths[start:start + 500],
-                                     capture_output=True, text=True).stdout
-                names += [line.rsplit(": ", 1)[-1].strip().lower() for line in out.splitlines()]
-            answers["uchardet"] = names
-        if shutil.which("enca"):
-            names = []
-            for path in paths:
-                out = subprocess.run(["enca", "-L", "none", "-i", path], capture_output=True,
-                                     text=True).stdout.strip().lower()
-                names.append(out)
-            answers["enca"] = names
+        names = []
+        for start in range(0, len(paths), 500):
+            out = subprocess.run(["uchardet"] + paths[start:start + 500],
+                                 capture_output=True, text=True).stdout
+            names += [line.rsplit(": ", 1)[-1].strip().lower() for line in out.splitlines()]
+        answers["uchardet"] = names
     return answers
 
 
-def peer_right(sample, answer, true):
-    for page, known in PEER_NAMES.items():
-        if answer in known:
-            codec = CODEC.get(page, "latin-1")
-            try:
-                return sample.decode(codec) == sample.decode(CODEC[true])
-            except UnicodeDecodeError:
-                return False
-    return None  # no name of a page here: abstained or another charset
+def peer_right(sample, answer, true_codec):
+    """True or False where the peer named a charset, None where it named none."""
+    if answer in ("", "unknown", "none"):
+        return None
+    try:
+        codec = codecs.lookup(PEER_CODECS.get(answer, answer)).name
+    except LookupError:
+        return False
+    try:
+        return sample.decode(codec) == sample.decode(true_codec)
+    except UnicodeDecodeError:
+        return False
 
 
 def percent(part, whole):
@@ -269,6 +298,7 @@ def main():
     parser.add_argument("--results")
     parser.add_argument("--locale", default="/usr/share/locale")
     parser.add_argument("--peers", action="store_true")
+    parser.add_argument("--speed")
     args = parser.parse_args()
 
     samples, catalogues = make_samples(args.locale)
@@ -282,7 +312,7 @@ def main():
         if name is None:
             verdicts.append("abstained")
         else:
-            verdicts.append("right" if decodes_alike(s[4], name, s[2]) else "wrong")
+            verdicts.append("right" if decodes_alike(s[4], name, CODEC[s[2]]) else "wrong")
 
     lines = [SECTION, "",
              "Generated by `bench/codepages/run.sh`: the guess of the code page of 8-bit text "
@@ -315,7 +345,7 @@ def main():
                 page, length, len(cell), percent(count["right"], len(cell)),
                 percent(count["abstained"], len(cell)), count["wrong"])
             for peer in sorted(peers):
-                judged = [peer_right(samples[i][4], peers[peer][i], page) for i in cell]
+                judged = [peer_right(samples[i][4], peers[peer][i], CODEC[page]) for i in cell]
                 row += " %s %% | %s %% |" % (percent(judged.count(True), len(cell)),
                                              percent(judged.count(False), len(cell)))
             lines.append(row)
@@ -341,6 +371,39 @@ def main():
                     misses += ["%s %s %d %s" % (language, page, samples[i][3], samples[i][1])
                                for i in cell if verdicts[i] != "right"]
     lines += ["", "All targets met." if met_all else "Not every target is met."]
+
+    others = make_other_samples(args.locale)
+    if others:
+        named = guess(args.guess, others)
+        lines += ["", "### Text in code pages the guess does not name", "",
+                  "No name is right here unless the page named decodes the sample to the same "
+                  "text (Turkish text without its own letters in windows-1254 is windows-1252 "
+                  "text).", "",
+                  "| language | code page | samples | abstained | named, decodes alike | "
+                  "named, decodes otherwise |", "|---|---|---:|---:|---:|---:|"]
+        for directory, codec in OTHER_PAGES:
+            cell = [i for i, s in enumerate(others) if s[0] == directory and s[2] == codec]
+            if not cell:
+                continue
+            abstained = sum(named[i] is None for i in cell)
+            alike = sum(named[i] is not None and decodes_alike(others[i][4], named[i], codec)
+                        for i in cell)
+            lines.append("| %s | %s | %d | %s %% | %s %% | %s %% |" % (
+                directory, codec, len(cell), percent(abstained, len(cell)),
+                percent(alike, len(cell)), percent(len(cell) - abstained - alike, len(cell))))
+
+    if args.speed:
+        results = [b for b in json.load(open(args.speed))["benchmarks"]
+                   if b.get("aggregate_name") == "median"]
+        lines += ["", "### Speed", "",
+                  "`codepage_bench` (Google Benchmark, medians of 5 repetitions): the guess on "
+                  "a sample of 1 MiB in memory, the most it is given of an 8-bit file.", "",
+                  "| sample | wall ms | CPU ms | MiB/s (CPU) |", "|---|---:|---:|---:|"]
+        for b in results:
+            cpu = b["cpu_time"] if b["time_unit"] == "ms" else b["cpu_time"] / 1e6
+            real = b["real_time"] if b["time_unit"] == "ms" else b["real_time"] / 1e6
+            lines.append("| %s | %.2f | %.2f | %.0f |" % (
+                b["run_name"], real, cpu, 1000.0 / cpu))
     text = "\n".join(lines) + "\n"
     print(text)
     wrong = [(samples[i], names[i]) for i in range(len(samples)) if verdicts[i] == "wrong"]
