@@ -203,7 +203,8 @@ const GuessRow kGuessRows[] = {
     // clearly likelier.
     {"one letter: à in windows-1252, Ó in ibm850, р in windows-1251", TCodePage::kWindows1252,
      U"Voir à 5", TCodePage::kUnknown},
-    {"æ in ibm850 reads as ë in macintosh", TCodePage::kIbm850, U"Tilgængelig", TCodePage::kUnknown},
+    {"æ in ibm850 reads as ë in macintosh", TCodePage::kIbm850, U"Tilgængelig",
+     TCodePage::kUnknown},
 };
 
 TEST(GuessCodePage, Table) {
@@ -230,8 +231,9 @@ TEST(GuessCodePage, NoNameForWhatIsNoTextInTheseCodePages) {
   EXPECT_EQ(Guess(noise), TCodePage::kUnknown);
   // Greek in windows-1253 ("Η γρήγορη καφέ αλεπού..."): Greek letters where
   // windows-1251 has Cyrillic ones.
-  EXPECT_EQ(Guess(BYTES("\xC7 \xE3\xF1\xDE\xE3\xEF\xF1\xE7 \xEA\xE1\xF6\xDD \xE1\xEB\xE5\xF0\xEF\xFD "
-                        "\xF0\xE7\xE4\xDC\xE5\xE9 \xF0\xDC\xED\xF9 \xE1\xF0\xFC \xF4\xEF "
+  EXPECT_EQ(Guess(BYTES("\xC7 \xE3\xF1\xDE\xE3\xEF\xF1\xE7 \xEA\xE1\xF6\xDD "
+                        "\xE1\xEB\xE5\xF0\xEF\xFD \xF0\xE7\xE4\xDC\xE5\xE9 "
+                        "\xF0\xDC\xED\xF9 \xE1\xF0\xFC \xF4\xEF "
                         "\xF4\xE5\xEC\xF0\xDD\xEB\xE9\xEA\xEF \xF3\xEA\xF5\xEB\xDF \xF4\xEF\xF5 "
                         "\xF6\xFD\xEB\xE1\xEA\xE1.")),
             TCodePage::kUnknown);

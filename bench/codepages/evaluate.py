@@ -364,8 +364,8 @@ def main():
                 right = sum(verdicts[i] == "right" for i in cell)
                 met = bool(cell) and right >= least * len(cell)
                 met_all = met_all and met
-                lines.append("| %s in %s, 128 bytes or more: named right >= %d %% | %d | %s %% | %s |"
-                             % (language, page, round(least * 100), len(cell),
+                lines.append("| %s in %s, 128 bytes or more: named right >= %d %% | %d | %s %% "
+                             "| %s |" % (language, page, round(least * 100), len(cell),
                                 percent(right, len(cell)), "yes" if met else "no"))
                 if not met:
                     misses += ["%s %s %d %s" % (language, page, samples[i][3], samples[i][1])
