@@ -134,11 +134,12 @@ bool CountSample(const std::uint8_t* data, std::size_t size, TSampleCounts& coun
   size = std::min(size, kMostCounted);
   CountAscii(data, size, counts);
   // Runs of ASCII are passed over eight bytes at a time, as most bytes of
-  // text in a Latin script are ASCII.
+  // text in a Latin script are ASCII; then each run of bytes above 0x7F is
+  // counted, inside which every byte has one such byte before it.
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   bool any = false;
   std::size_t i = 0;
-  while (i < size) {
+  for (;;) {
     while (i + 8 <= size) {
       std::uint64_t word;
       std::memcpy(&word, data + i, 8);
@@ -147,17 +148,22 @@ bool CountSample(const std::uint8_t* data, std::size_t size, TSampleCounts& coun
     }
     while (i < size && data[i] < 0x80) ++i;
     if (i == size) break;
-    const std::uint8_t b = data[i];
-    const std::uint8_t left = LeftSide(data, i);
-    const std::uint8_t right = i + 1 < size ? kSideOf[data[i + 1]] : kSideOther;
-    ++counts.around[b - 0x80][left][right];
-    ++counts.total[b - 0x80];
-    if (left == kSideHigh) {
-      ++counts.pairs[data[i - 1] - 0x80][b - 0x80];
-      if (i >= 2 && data[i - 1] == b && data[i - 2] == b) ++counts.repeats[b - 0x80];
-    }
     any = true;
-    ++i;
+    std::uint8_t left = LeftSide(data, i);
+    for (;;) {
+      const std::uint8_t b = data[i] - 0x80;
+      const std::uint8_t right = i + 1 < size ? kSideOf[data[i + 1]] : kSideOther;
+      ++counts.around[b][left][right];
+      ++counts.total[b];
+      if (left == kSideHigh) {
+        const std::uint8_t a = data[i - 1] - 0x80;
+        ++counts.pairs[a][b];
+        if (a == b && i >= 2 && data[i - 2] == data[i]) ++counts.repeats[b];
+      }
+      ++i;
+      if (right != kSideHigh) break;
+      left = kSideHigh;
+    }
   }
   return any;
 }
