@@ -22,7 +22,7 @@ namespace {
 // commands, options and names.
 constexpr double kLatinBeyondAscii = 0.04;
 constexpr double kCyrillicBeyondAscii = 0.85;
-constexpr double kForeignLetterShare = 0.001;
+constexpr double kForeignLetterShare = 0.0003;
 // The shares of a Latin-script language's few letters beyond ASCII are
 // rough and vary with the kind of text; they count at half their logarithm,
 // so that whether a language holds a letter at all decides more than how
@@ -78,7 +78,7 @@ constexpr double kLetterRepeat = 12.0;
 constexpr double kCapital = 1.0;
 // A sign other than punctuation beside a letter, for each side ("½Ñó«®" for
 // "левой" in ibm866, "€gypte" for "Ägypte" in macintosh).
-constexpr double kSignByLetter = 1.5;
+constexpr double kSignByLetter = 2.0;
 // Box drawing with no box drawing beside it: frames and tables join their
 // pieces ("╖" alone for "À" in ibm437).
 constexpr double kLoneBox = 5.0;
@@ -95,7 +95,7 @@ constexpr double kLoneLetter = 1.5;
 constexpr double kNotFinal = 4.0;
 // An apostrophe inside a word of a language that has none there ("l’nea"
 // for "línea" in windows-1252).
-constexpr double kNoApostrophes = 2.0;
+constexpr double kNoApostrophes = 3.0;
 
 // A byte that stands many times is still one piece of evidence: a text
 // that holds one letter beyond ASCII a hundred times ("Tilg\x91ngelig", æ in
