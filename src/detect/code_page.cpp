@@ -2,14 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <memory>
-#include <vector>
 
-#include "detect/code_page_explain.h"
 #include "detect/code_page_reading.h"
 #include "detect/code_page_tables.h"
-#include "detect/code_page_text.h"
 
 namespace {
 
@@ -36,18 +32,6 @@ char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'
 // How far the best reading must lead every reading that decodes the sample
 // otherwise: e to the power of 6, some 400 to 1, as the figures are rough.
 constexpr double kMargin = 6.0;
-
-// The best reading; among readings that score alike, the page listed first.
-std::size_t BestPage(const TSampleReadings& readings) {
-  std::size_t best = kCodePageCount;
-  for (std::size_t page = 0; page < kCodePageCount; ++page) {
-    if (readings.pages[page].open &&
-        (best == kCodePageCount || readings.pages[page].score > readings.pages[best].score)) {
-      best = page;
-    }
-  }
-  return best;
-}
 
 }  // namespace
 
@@ -95,59 +79,4 @@ TCodePage GuessCodePage(const std::uint8_t* data, std::size_t size) {
     }
   }
   return kNames[named].page;
-}
-
-std::string ExplainCodePageGuess(const std::uint8_t* data, std::size_t size) {
-  const auto readings = std::make_unique<TSampleReadings>();
-  if (!ReadSample(data, size, *readings)) return "no byte above 0x7F\n";
-  std::size_t count = 0;
-  const TTextLanguage* languages = TextLanguages(&count);
-  std::string text;
-  char line[200];
-  const std::size_t best = BestPage(*readings);
-  std::size_t rival = kCodePageCount;
-  for (std::size_t page = 0; best != kCodePageCount && page < kCodePageCount; ++page) {
-    if (readings->pages[page].open && !DecodeAlike(readings->counts, page, best) &&
-        (rival == kCodePageCount || Lead(*readings, best, page) < Lead(*readings, best, rival))) {
-      rival = page;
-    }
-  }
-  if (best != kCodePageCount) {
-    std::snprintf(line, sizeof line, "best %s (%s, %.2f per byte)%s", kNames[best].name,
-                  languages[readings->pages[best].language].name,
-                  readings->pages[best].score / readings->weight,
-                  Plausible(*readings, best) ? "" : ", reads like no text");
-    text += line;
-    if (rival != kCodePageCount) {
-      std::snprintf(line, sizeof line, " leads %s (%s) by %.2f", kNames[rival].name,
-                    languages[readings->pages[rival].language].name,
-                    Lead(*readings, best, rival));
-      text += line;
-    }
-    text += "\n";
-  }
-  // The five languages the ASCII letters point to most.
-  std::vector<std::size_t> order(count);
-  for (std::size_t l = 0; l < count; ++l) order[l] = l;
-  const auto& priors = readings->asciiPriors;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return priors[a] > priors[b]; });
-  text += "ASCII letters:";
-  for (std::size_t k = 0; k < count && k < 5; ++k) {
-    std::snprintf(line, sizeof line, " %s %.1f", languages[order[k]].name, priors[order[k]]);
-    text += line;
-  }
-  text += "\n";
-  for (std::size_t page = 0; page < kCodePageCount; ++page) {
-    const TReading& reading = readings->pages[page];
-    if (!reading.open) {
-      std::snprintf(line, sizeof line, "%-13s ruled out\n", kNames[page].name);
-    } else {
-      std::snprintf(line, sizeof line, "%-13s %9.2f  %6.2f per byte  %s\n", kNames[page].name,
-                    reading.score, reading.score / readings->weight,
-                    languages[reading.language].name);
-    }
-    text += line;
-  }
-  return text;
 }

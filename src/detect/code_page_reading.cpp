@@ -483,6 +483,17 @@ bool ReadSample(const std::uint8_t* data, std::size_t size, TSampleReadings& rea
   return true;
 }
 
+std::size_t BestPage(const TSampleReadings& readings) {
+  std::size_t best = kCodePageCount;
+  for (std::size_t page = 0; page < kCodePageCount; ++page) {
+    if (readings.pages[page].open &&
+        (best == kCodePageCount || readings.pages[page].score > readings.pages[best].score)) {
+      best = page;
+    }
+  }
+  return best;
+}
+
 // What each byte adds, the ASCII letters' say and the family costs; a byte
 // that stands once between pages of two families as kSingleByteLead says.
 double Lead(const TSampleReadings& readings, std::size_t bestPage, std::size_t rivalPage) {

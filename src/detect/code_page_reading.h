@@ -50,6 +50,10 @@ struct TSampleReadings {
 // above 0x7F.
 bool ReadSample(const std::uint8_t* data, std::size_t size, TSampleReadings& readings);
 
+// The page whose reading scores best; among readings that score alike, the
+// page listed first; kCodePageCount where every page is ruled out.
+std::size_t BestPage(const TSampleReadings& readings);
+
 // How far reading `best` leads reading `rival` as evidence.
 double Lead(const TSampleReadings& readings, std::size_t best, std::size_t rival);
 

@@ -18,7 +18,7 @@ enum class TScriptFamily : std::uint8_t {
   kWestern,   // windows-1252, iso-8859-15, ibm850, ibm437, macintosh
   kCentral,   // windows-1250, iso-8859-2
   kCyrillic,  // windows-1251, koi8-r, ibm866
-  kLatin,     // any page of the first two
+  kLatin,     // any page of the first two families
 };
 
 struct TLetterShare {
