@@ -8,5 +8,7 @@
 #include <cstdint>
 #include <string>
 
-// One line per code page; "ruled out" where a byte rules the page out.
+// The best page and how far it leads the closest page that decodes the
+// sample otherwise; the languages the ASCII letters point to most; then one
+// line per code page, "ruled out" where a byte rules the page out.
 std::string ExplainCodePageGuess(const std::uint8_t* data, std::size_t size);
