@@ -303,60 +303,69 @@ struct TSign {
 
 // Signs other than kRare, sorted by code point.
 constexpr TSign kSigns[] = {
-    {0x00A0, TSignUse::kPunctuation},  // no-break space: French puts it before : ; ! ?
-    {0x00A1, TSignUse::kOpening},   // ¡
-    {0x00A2, TSignUse::kUsual},   // ¢
-    {0x00A3, TSignUse::kUsual},   // £
-    {0x00A5, TSignUse::kUsual},   // ¥
-    {0x00A7, TSignUse::kCommon},  // §
-    {0x00A9, TSignUse::kCommon},  // ©
-    {0x00AA, TSignUse::kNumeric},   // ª, Spanish ordinals
-    {0x00AB, TSignUse::kPunctuation},  // «
-    {0x00AC, TSignUse::kUsual},   // ¬
-    {0x00AD, TSignUse::kJoiner},  // soft hyphen
-    {0x00AE, TSignUse::kUsual},   // ®
-    {0x00B0, TSignUse::kCommon},  // °
-    {0x00B1, TSignUse::kUsual},   // ±
-    {0x00B2, TSignUse::kNumeric},   // ²
-    {0x00B3, TSignUse::kNumeric},   // ³
-    {0x00B4, TSignUse::kJoiner},  // ´, typed for an apostrophe
-    {0x00B5, TSignUse::kUsual},   // µ
-    {0x00B6, TSignUse::kUsual},   // ¶
-    {0x00B9, TSignUse::kNumeric}, // ¹
-    {0x00B7, TSignUse::kJoiner},  // ·, Catalan l·l
-    {0x00BA, TSignUse::kNumeric},   // º, Spanish ordinals
-    {0x00BB, TSignUse::kPunctuation},  // »
-    {0x00BC, TSignUse::kNumeric},   // ¼
-    {0x00BD, TSignUse::kNumeric},   // ½
-    {0x00BE, TSignUse::kNumeric},   // ¾
-    {0x00BF, TSignUse::kOpening},   // ¿
-    {0x00D7, TSignUse::kUsual},   // ×
-    {0x00F7, TSignUse::kUsual},   // ÷
-    {0x2013, TSignUse::kPunctuation},  // –
-    {0x2014, TSignUse::kPunctuation},  // —
-    {0x2018, TSignUse::kPunctuation},  // ‘
-    {0x2019, TSignUse::kJoiner},  // ’, also the apostrophe
-    {0x201A, TSignUse::kOpening},  // ‚
-    {0x201C, TSignUse::kPunctuation},  // “
-    {0x201D, TSignUse::kPunctuation},  // ”
-    {0x201E, TSignUse::kOpening},  // „
-    {0x2020, TSignUse::kUsual},   // †
-    {0x2022, TSignUse::kPunctuation},  // •
-    {0x2026, TSignUse::kPunctuation},  // …
-    {0x2030, TSignUse::kNumeric},   // ‰
-    {0x2039, TSignUse::kUsual},   // ‹
-    {0x203A, TSignUse::kUsual},   // ›
-    {0x20AC, TSignUse::kCommon},  // €
-    {0x2116, TSignUse::kCommon},  // №, before a number in Russian text
-    {0x2122, TSignUse::kUsual},   // ™
-    {0x2219, TSignUse::kUsual},   // ∙
-    {0x221A, TSignUse::kUsual},   // √
-    {0x221E, TSignUse::kUsual},   // ∞
-    {0x2248, TSignUse::kUsual},   // ≈
-    {0x2260, TSignUse::kUsual},   // ≠
-    {0x2264, TSignUse::kUsual},   // ≤
-    {0x2265, TSignUse::kUsual},   // ≥
+    {0x00A0, TSignUse::kPunctuation},   // no-break space: French puts it before : ; ! ?
+    {0x00A1, TSignUse::kOpening},       // ¡
+    {0x00A2, TSignUse::kUsual},         // ¢
+    {0x00A3, TSignUse::kUsual},         // £
+    {0x00A5, TSignUse::kUsual},         // ¥
+    {0x00A7, TSignUse::kCommon},        // §
+    {0x00A9, TSignUse::kCommon},        // ©
+    {0x00AA, TSignUse::kNumeric},       // ª, Spanish ordinals
+    {0x00AB, TSignUse::kPunctuation},   // «
+    {0x00AC, TSignUse::kUsual},         // ¬
+    {0x00AD, TSignUse::kJoiner},        // soft hyphen
+    {0x00AE, TSignUse::kUsual},         // ®
+    {0x00B0, TSignUse::kCommon},        // °
+    {0x00B1, TSignUse::kUsual},         // ±
+    {0x00B2, TSignUse::kNumeric},       // ²
+    {0x00B3, TSignUse::kNumeric},       // ³
+    {0x00B4, TSignUse::kJoiner},        // ´, typed for an apostrophe
+    {0x00B5, TSignUse::kUsual},         // µ
+    {0x00B6, TSignUse::kUsual},         // ¶
+    {0x00B7, TSignUse::kUsual},         // ·, also in Catalan l·l
+    {0x00B9, TSignUse::kNumeric},       // ¹
+    {0x00BA, TSignUse::kNumeric},       // º, Spanish ordinals
+    {0x00BB, TSignUse::kPunctuation},   // »
+    {0x00BC, TSignUse::kNumeric},       // ¼
+    {0x00BD, TSignUse::kNumeric},       // ½
+    {0x00BE, TSignUse::kNumeric},       // ¾
+    {0x00BF, TSignUse::kOpening},       // ¿
+    {0x00D7, TSignUse::kUsual},         // ×
+    {0x00F7, TSignUse::kUsual},         // ÷
+    {0x2013, TSignUse::kPunctuation},   // –
+    {0x2014, TSignUse::kPunctuation},   // —
+    {0x2018, TSignUse::kPunctuation},   // ‘
+    {0x2019, TSignUse::kJoiner},        // ’, also the apostrophe
+    {0x201A, TSignUse::kOpening},       // ‚
+    {0x201C, TSignUse::kPunctuation},   // “
+    {0x201D, TSignUse::kPunctuation},   // ”
+    {0x201E, TSignUse::kOpening},       // „
+    {0x2020, TSignUse::kUsual},         // †
+    {0x2022, TSignUse::kPunctuation},   // •
+    {0x2026, TSignUse::kPunctuation},   // …
+    {0x2030, TSignUse::kNumeric},       // ‰
+    {0x2039, TSignUse::kUsual},         // ‹
+    {0x203A, TSignUse::kUsual},         // ›
+    {0x20AC, TSignUse::kCommon},        // €
+    {0x2116, TSignUse::kCommon},        // №, before a number in Russian text
+    {0x2122, TSignUse::kUsual},         // ™
+    {0x2219, TSignUse::kUsual},         // ∙
+    {0x221A, TSignUse::kUsual},         // √
+    {0x221E, TSignUse::kUsual},         // ∞
+    {0x2248, TSignUse::kUsual},         // ≈
+    {0x2260, TSignUse::kUsual},         // ≠
+    {0x2264, TSignUse::kUsual},         // ≤
+    {0x2265, TSignUse::kUsual},         // ≥
 };
+
+constexpr bool Sorted(const TSign* signs, std::size_t count) {
+  for (std::size_t i = 1; i < count; ++i) {
+    if (!(signs[i - 1].sign < signs[i].sign)) return false;
+  }
+  return true;
+}
+static_assert(Sorted(kSigns, std::size(kSigns)), "SignUse looks signs up by halves");
+
 
 std::vector<TTextLanguage> MakeLanguages() {
   std::vector<TTextLanguage> languages(std::begin(kLanguages), std::end(kLanguages));

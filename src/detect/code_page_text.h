@@ -60,7 +60,7 @@ enum class TSignUse : std::uint8_t {
   kCommon,       // €, °, §, ©, №: common, but by digits and spaces rather than letters
   kUsual,        // signs of units, money and maths that ordinary text holds now and then
   kNumeric,      // as kUsual, but common right after a digit: ordinals, powers, fractions
-  kJoiner,       // may stand inside a word: apostrophes, the middle dot, the soft hyphen
+  kJoiner,       // may stand inside a word: apostrophes, the soft hyphen
   kRare,         // accents on their own, the currency sign, dingbats: text almost never holds them
 };
 
