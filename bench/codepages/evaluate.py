@@ -434,9 +434,9 @@ def main():
                    if b.get("aggregate_name") == "median"]
         lines += ["", "### Speed", "",
                   "`codepage_bench` (Google Benchmark, medians of 5 repetitions): the guess on "
-                  "a sample of 1 MiB in memory, the most it is given of an 8-bit file. Load "
-                  "average while measured: %.1f on %d cores (other work slows the wall time "
-                  "most)." % (os.getloadavg()[0], os.cpu_count()), "",
+                  "a sample of 1 MiB in memory, the most it is given of an 8-bit file. The "
+                  "load average when this was written: %.1f on %d cores (other work slows the "
+                  "wall time most)." % (os.getloadavg()[0], os.cpu_count()), "",
                   "| sample | wall ms | CPU ms | MiB/s (CPU) |", "|---|---:|---:|---:|"]
         for b in results:
             cpu = b["cpu_time"] if b["time_unit"] == "ms" else b["cpu_time"] / 1e6
