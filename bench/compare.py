@@ -404,6 +404,14 @@ def main():
     if missed:
         lines += ["", "## Why targets are missed", ""] + ["- " + m for m in missed]
     text = "\n".join(lines) + "\n"
+    # The section that bench/codepages/run.sh writes stays as it stands.
+    if os.path.exists(results):
+        with open(results) as f:
+            old = f.read()
+        start = old.find("\n## Code pages of 8-bit text")
+        if start >= 0:
+            end = old.find("\n## ", start + 1)
+            text += old[start:end + 1 if end >= 0 else len(old)]
     with open(results, "w") as f:
         f.write(text)
     print(text)
