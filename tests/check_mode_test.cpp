@@ -86,6 +86,8 @@ TEST(CheckMode, LettersAndTheirNames) {
     TCheckMode mode;
     const bool taken = AddAllowedKinds(row.letters, mode);
     EXPECT_EQ(taken, *row.names != u'\0');
-    if (taken) EXPECT_EQ(U8(AllowedNames(mode)), U8(row.names));
+    if (taken) {
+      EXPECT_EQ(U8(AllowedNames(mode)), U8(row.names));
+    }
   }
 }

@@ -218,7 +218,8 @@ inline TCharsetKind Facts(const std::string& content, TFileFacts& f) {
                            : (little ? TUnicodeForm::kUtf32Le : TUnicodeForm::kUtf32Be);
       }
       if (fitting != 1) f.form = TUnicodeForm::kNone;
-    } else if (firstInvalid) {
+    } else if (firstInvalid && *firstNonAscii == *firstInvalid) {
+      // A text that begins in UTF-8 and breaks later names no page.
       const std::uint64_t reach = 1 << 20;
       const std::uint64_t from = *firstInvalid > reach ? *firstInvalid - reach : 0;
       const std::uint64_t to = std::min<std::uint64_t>(n, *firstInvalid + reach);

@@ -209,6 +209,8 @@ TEST(Facts, ByContent) {
        "UTF-8 nonascii=0 nul=16@2:5 surrogate=9@2:2 fffd=2@1:2 c1=0@1:1 double=12@2:3 bidi=6@2:1"},
       {"the column of 8-bit text", BYTES("\xC3\xA4\xC3\xA4\n\xC3\xA4x\xE4"),
        "Text 8bit nonascii=0 invalid=8@2:3"},
+      {"Latin-1 text", BYTES("Gr\xFC\xDF Gott, sch\xF6ne Gr\xFC\xDF" "e"),
+       "Text 8bit nonascii=2 invalid=2@1:3 windows-1252"},
       {"column after a mark", BYTES("\xEF\xBB\xBF" "ab\xFF"), "UTF-8-BOM invalid=5@1:3"},
       {"a mark, a suspect, then a break", BYTES("\xEF\xBB\xBF\xC2\x85x\xFF"),
        "UTF-8-BOM invalid=6@1:3 c1=3@1:1"},

@@ -73,14 +73,14 @@ const char16_t* FormText(TUnicodeForm form) {
 }
 
 TFinding At(TFindingLevel level, TFindingRule rule, const TTextPosition& place) {
-  return TFinding{level, rule, u"", place.line, place.column};
+  return TFinding{level, rule, u"", place.line, place.column, std::string()};
 }
 
 // The finding of the fault that the verdict names.
 TFinding FaultFinding(const TFileResult& result, const TVerdict& verdict,
                       const std::u16string& allowed) {
   const TFileFacts& facts = result.facts;
-  TFinding finding{TFindingLevel::kViolation, TFindingRule::kUtf8, u"", 1, 1};
+  TFinding finding{TFindingLevel::kViolation, TFindingRule::kUtf8, u"", 1, 1, std::string()};
   switch (verdict.fault) {
     case TFault::kNone:
       break;
@@ -179,7 +179,7 @@ std::vector<TFinding> FindingsOf(const TFileReport& file) {
   std::vector<TFinding> findings;
   if (result.kind == ckError) {
     findings.push_back({TFindingLevel::kError, TFindingRule::kUnreadable,
-                        u"Fehler: die Datei kann nicht gelesen werden", 1, 1});
+                        u"Fehler: die Datei kann nicht gelesen werden", 1, 1, std::string()});
     return findings;
   }
   const TCheckMode mode = RunSettings.Check.On ? RunSettings.Check : DefaultCheckMode();

@@ -175,7 +175,10 @@ bool CompleteFacts(TCharsetKind kind, const TScanSummary& scan, std::uint64_t si
       }
       if (scan.finds.nul) {
         if (!JudgeUnmarkedForm(size, pieces, facts)) return false;
-      } else if (scan.broken) {
+      } else if (scan.broken && scan.firstNonAscii >= scan.firstInvalid) {
+        // Text whose first bytes above 0x7F are UTF-8 and whose later ones
+        // are not mixes two encodings: no single page reads it, so none is
+        // named.
         if (!JudgeCodePage(size, scan.firstInvalid, pieces, facts)) return false;
       }
       return Locate(text, 0, pieces, facts) && ReadInvalidByte(pieces, facts);

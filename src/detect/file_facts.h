@@ -107,7 +107,9 @@ struct TFileFacts {
   // by TSuspect; where a double encoding begins, at its first byte (C3).
   // In a UTF-8-BOM file whose text breaks, only what comes before the break.
   std::array<std::optional<TTextPosition>, kSuspectCount> suspects{};
-  // 8-bit Text without a NUL byte: the code page its bytes prove
+  // 8-bit Text without a NUL byte, whose first byte above 0x7F is not
+  // UTF-8 (a text that begins in UTF-8 and breaks later mixes two
+  // encodings, which no one page reads): the code page its bytes prove
   // (GuessCodePage, from the file's start up to 1 MiB beyond firstInvalid;
   // where firstInvalid lies beyond 1 MiB, the sample starts 1 MiB before
   // it); kUnknown where they prove none.
