@@ -33,6 +33,7 @@ TEST(SplitFileList, EveryFormGivesTheSameEntries) {
       {"LF", "a.txt\nsub/b.txt\n c.txt \n"},
       {"LF, no end", "a.txt\nsub/b.txt\n c.txt "},
       {"CR LF", "a.txt\r\nsub/b.txt\r\n c.txt \r\n"},
+      {"CR LF, the last line without LF", "a.txt\r\nsub/b.txt\r\n c.txt \r"},
       {"empty lines", "\na.txt\n\n\nsub/b.txt\n c.txt \n\n"},
       {"NUL", BYTES("a.txt\0sub/b.txt\0 c.txt \0")},
       {"NUL, no end", BYTES("a.txt\0sub/b.txt\0 c.txt ")},

@@ -40,7 +40,7 @@ std::vector<std::u16string> SplitFileList(std::string_view bytes) {
     std::size_t end = text.find(separator, start);
     if (end == std::u16string::npos) end = text.size();
     std::size_t length = end - start;
-    if (!byNul && length > 0 && end < text.size() && text[end - 1] == u'\r') --length;
+    if (!byNul && length > 0 && text[end - 1] == u'\r') --length;
     if (length > 0) entries.push_back(text.substr(start, length));
     start = end + 1;
   }
