@@ -190,7 +190,7 @@ bool ParseOptions(const std::vector<std::u16string>& Arguments) {
   // A script's run writes a log only where it names one: the program's
   // folder may not be writable, and nobody would look there.
   if (RunSettings.LogFileName.empty() && !RunSettings.Check.On) {
-    RunSettings.LogFileName = platform::ReplaceExtension(platform::ProgramPath(), u".log");
+    RunSettings.LogFileName = platform::DefaultLogPath();
   }
   return true;
 }

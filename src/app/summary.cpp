@@ -8,6 +8,7 @@
 #include "detect/file_read.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "winutil/editor.h"
 
@@ -27,6 +28,7 @@ class ELogNotSaved : public Exception {
 };
 
 void WriteResultLog() {
+  platform::PrepareLogFolder(RunSettings.LogFileName);
   // The lines are the log's bytes already.
   if (platform::WriteNewFile(RunSettings.LogFileName, RunSettings.ResultLines->Pieces()) !=
       platform::SysError::kNone) {
