@@ -8,11 +8,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/file_identity.h"
 
 namespace platform {
 
@@ -83,11 +85,17 @@ class InputFile {
   bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count, std::size_t& got);
   void Close();
   bool IsOpen() const { return handle_ != kClosed; }
+  // The identity of the open file (file_identity.h); nothing when it is not
+  // open or the system cannot tell.
+  std::optional<FileIdentity> Identity() const;
 
  private:
   static constexpr std::intptr_t kClosed = -1;
   std::intptr_t handle_ = kClosed;
-  std::int64_t size_ = 0;  // POSIX: taken by the same fstat that checks the type
+  // POSIX: taken by the same fstat that checks the type.
+  std::int64_t size_ = 0;
+  std::uint64_t device_ = 0;
+  std::uint64_t node_ = 0;
 };
 
 // Creates the file anew, replacing an existing one, and writes all bytes
@@ -126,7 +134,10 @@ SysError WriteNewFile(const std::u16string& path, const std::vector<std::string_
 // refused by the rules of WriteNewFile: what is no regular file on disk, and
 // a read-only file. It is emptied when it is created and held against a
 // second writer, who fails (Windows: no sharing; POSIX: a lock); an
-// interruption leaves the beginning of what was written, never a mix.
+// interruption leaves the beginning of what was written, never a mix. On
+// POSIX a character device or a FIFO is written as the stream it is (not
+// emptied, not locked; a FIFO without a reader waits for one); a directory,
+// block device or socket stays refused.
 class OutputFile {
  public:
   OutputFile() = default;

@@ -53,6 +53,11 @@ void DivertConsoleToStandardError();
 // key from it. Called before the console starts.
 void KeepStandardInputAsData();
 
+// True when the caller started the program with standard output closed
+// (`>&-`): on POSIX it was put on /dev/null at start-up, and data meant for
+// it would be lost without a word.
+bool StandardOutputClosed();
+
 // Writes data bytes to standard output (the one kept by
 // DivertConsoleToStandardError, else the process's own), not through the
 // console and its code page. kNone only when every byte was taken.

@@ -122,16 +122,14 @@ namespace {
 // with the same fstat that checks its type; anything but a regular file is
 // closed unread.
 SysError OpenRegularFile(int dirFd, const std::string& native, int extraFlags, int& fd,
-                         std::int64_t& size) {
+                         struct stat& st) {
   fd = openat(dirFd, native.c_str(), kReadFlags | extraFlags);
   if (fd < 0) return MapErrno(errno);
-  struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     fd = -1;
     return SysError::kAccessDenied;
   }
-  size = st.st_size;
   return SysError::kNone;
 }
 
@@ -148,8 +146,13 @@ SysError InputFile::Open(const std::u16string& path) {
   if (stat(native.c_str(), &st) != 0) return MapErrno(errno);
   if (!S_ISREG(st.st_mode)) return SysError::kAccessDenied;
   int fd = -1;
-  const SysError error = OpenRegularFile(AT_FDCWD, native, 0, fd, size_);
-  if (error == SysError::kNone) handle_ = fd;
+  const SysError error = OpenRegularFile(AT_FDCWD, native, 0, fd, st);
+  if (error == SysError::kNone) {
+    handle_ = fd;
+    size_ = st.st_size;
+    device_ = static_cast<std::uint64_t>(st.st_dev);
+    node_ = static_cast<std::uint64_t>(st.st_ino);
+  }
   return error;
 }
 
@@ -161,9 +164,24 @@ SysError InputFile::OpenListed(const Directory& directory, const std::u16string&
   // plain file, and a link that has taken its place since is the caller's
   // to judge (ELOOP, kCantResolveFilename).
   int fd = -1;
-  const SysError error = OpenRegularFile(directory.state().fd, native, O_NOFOLLOW, fd, size_);
-  if (error == SysError::kNone) handle_ = fd;
+  struct stat st;
+  const SysError error = OpenRegularFile(directory.state().fd, native, O_NOFOLLOW, fd, st);
+  if (error == SysError::kNone) {
+    handle_ = fd;
+    size_ = st.st_size;
+    device_ = static_cast<std::uint64_t>(st.st_dev);
+    node_ = static_cast<std::uint64_t>(st.st_ino);
+  }
   return error;
+}
+
+std::optional<FileIdentity> InputFile::Identity() const {
+  if (handle_ == kClosed) return std::nullopt;
+  FileIdentity identity;
+  identity.volume = device_;
+  identity.low = node_;
+  identity.regularFile = true;
+  return identity;
 }
 
 bool InputFile::Size(std::int64_t& size) {
