@@ -19,6 +19,12 @@ constexpr const char16_t* kNotWritten = u"Die Datei \"%s\" konnte nicht geschrie
 
 platform::OutputFile File;
 bool FileFailed = false;
+// Standard output carries the JSON of this run, known before the command
+// line is read whole.
+bool ToStandardOutput = false;
+// The file is made and waits for its summary record.
+bool FileOpen = false;
+bool SummaryWritten = false;
 
 bool HasLoneSurrogate(const std::u16string& text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -106,7 +112,7 @@ const char* MarkBytes(ByteOrderMark mark) {
 std::string Utf8(const std::u16string& text) { return EncodeLosslessUtf8(text); }
 
 void Emit(const std::string& record) {
-  if (RunSettings.JsonFileName.empty()) {
+  if (ToStandardOutput || RunSettings.JsonFileName.empty()) {
     if (platform::WriteStandardOutput(record) != platform::SysError::kNone) {
       throw EInOutError(u"Die Ausgabe kann nicht geschrieben werden.");
     }
@@ -148,10 +154,23 @@ std::string JsonFileRecord(const TFileResult& result, std::optional<bool> violat
 
 bool JsonWanted() { return RunSettings.JsonOn; }
 
+void SendJsonToStandardOutput() { ToStandardOutput = true; }
+
 bool OpenJsonOutput() {
   FileFailed = false;
-  if (!RunSettings.JsonOn || RunSettings.JsonFileName.empty()) return true;
-  if (File.Create(RunSettings.JsonFileName) == platform::SysError::kNone) return true;
+  if (!RunSettings.JsonOn) return true;
+  if (RunSettings.JsonFileName.empty()) {
+    if (!platform::StandardOutputClosed()) return true;
+    // The JSON would go nowhere, and a script would read nothing.
+    ConsoleBeep();
+    ConsoleWriteLn(u"Die Standardausgabe ist geschlossen!");
+    RunSettings.Check.Failures |= kExitFailure;
+    return false;
+  }
+  if (File.Create(RunSettings.JsonFileName) == platform::SysError::kNone) {
+    FileOpen = true;
+    return true;
+  }
   ReportNotWritten();
   return false;
 }
@@ -175,14 +194,19 @@ bool CloseJsonOutput() {
   record += ",\"passed_over\":" +
             std::to_string(RunSettings.PassedOverDirectories + RunSettings.PassedOverFiles);
   record += std::string(",\"aborted\":") + (RunSettings.Aborted ? "true" : "false");
-  if (RunSettings.Check.On) {
-    record += ",\"exit\":" +
-              std::to_string(CheckExitStatus(RunSettings.Check, RunSettings.ErrorCount));
-  }
+  record += ",\"exit\":" +
+            std::to_string(CheckExitStatus(RunSettings.Check, RunSettings.ErrorCount));
+  SummaryWritten = true;
   Emit(record + "}\n");
-  if (RunSettings.JsonFileName.empty()) return true;
+  if (!FileOpen) return true;
+  FileOpen = false;
   if (File.Close() != platform::SysError::kNone) FileFailed = true;
   if (!FileFailed) return true;
   ReportNotWritten();
   return false;
+}
+
+void FinishJsonOutput() {
+  if (SummaryWritten) return;
+  if (FileOpen || (ToStandardOutput && !platform::StandardOutputClosed())) CloseJsonOutput();
 }

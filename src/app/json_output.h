@@ -1,5 +1,6 @@
 // JSON Lines output (/J): one "file" record per listed file, in the order of
-// the result log, then one "summary" record; UTF-8 without a byte-order
+// the result log, then one "summary" record, which also a run that fails
+// or is refused writes where its JSON output exists; UTF-8 without a byte-order
 // mark, each record ended by LF. Documented in the README as a promise: new
 // fields may come, none goes or changes its name.
 //
@@ -22,8 +23,14 @@
 // True when the run writes JSON (/J given).
 bool JsonWanted();
 
-// Creates the JSON file (standard output needs nothing); false after the
-// beep and the message that the file cannot be written.
+// Standard output carries the JSON (/J, /J:-, or a file that is standard
+// output): from the start on, before the command line is read whole, so
+// that also a run refused on its command line ends it with a summary record.
+void SendJsonToStandardOutput();
+
+// Creates the JSON file; false after the beep and the message that the file
+// cannot be written, or that standard output, where the JSON should go, is
+// closed.
 bool OpenJsonOutput();
 
 // The record of one listed file; `violation` only in check mode.
@@ -32,6 +39,12 @@ void WriteJsonFile(const TFileResult& result, bool violation);
 // The summary record, then the end of the output: false after the message,
 // when the file could not be written whole.
 bool CloseJsonOutput();
+
+// At the very end of every run: the summary record that the JSON output
+// still lacks (the run failed or was refused before its summary), to
+// standard output where the JSON goes there, or to the file once it was
+// made. A command line refused before anything was opened makes no file.
+void FinishJsonOutput();
 
 // The JSON forms, exposed for the tests.
 std::string JsonPath(const std::u16string& path);

@@ -1,13 +1,18 @@
 #include "app/options.h"
 
+#include <optional>
+
 #include "LxKonsole/konsole.h"
 #include "LxParameter/command_line.h"
 #include "LxParameter/parameter.h"
 #include "app/check_mode.h"
 #include "app/excludes.h"
 #include "app/help.h"
+#include "app/json_output.h"
+#include "app/run_files.h"
 #include "app/run_settings.h"
 #include "common/ustring.h"
+#include "platform/file_identity.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -94,6 +99,19 @@ void RefuseValue(const std::u16string& item) {
 std::u16string StandardStreamOr(const std::u16string& item) {
   const std::u16string value = NewSwitchValue(item);
   return value == u"-" ? std::u16string() : value;
+}
+
+// Set before the console starts, when the last /J names standard output
+// (PrepareStandardStreams): by "-", by no value, or by a file that is the
+// process's standard output (/dev/stdout, /proc/self/fd/1), which is then
+// written as standard output is, the console going to standard error. Only
+// then can the file still be compared with standard output.
+bool JsonFileIsStandardOutput = false;
+
+bool NamesStandardOutput(const std::u16string& path) {
+  if (path.empty()) return true;
+  const std::optional<platform::FileIdentity> file = platform::IdentifyFile(path);
+  return file && file == platform::IdentifyStandardOutput();
 }
 
 // A command line that ends the run before any scan fails the check mode.
@@ -192,6 +210,9 @@ bool ParseOptions(const std::vector<std::u16string>& Arguments) {
   if (RunSettings.LogFileName.empty() && !RunSettings.Check.On) {
     RunSettings.LogFileName = platform::DefaultLogPath();
   }
+  if (RunSettings.JsonOn && JsonFileIsStandardOutput) RunSettings.JsonFileName.clear();
+  // No output may be written over another, nor over the list.
+  if (!NamedFilesApart()) return Refused();
   return true;
 }
 
@@ -233,9 +254,13 @@ void PrepareStandardStreams() {
   bool listIn = false;
   for (int i = 1; i <= params.ParameterCount(); ++i) {
     const std::u16string item = params.Parameter(i);
-    if (IsNewSwitch(item, u'J')) jsonOut = StandardStreamOr(item).empty();
+    if (IsNewSwitch(item, u'J')) jsonOut = NamesStandardOutput(StandardStreamOr(item));
     if (IsNewSwitch(item, u'L')) listIn = StandardStreamOr(item).empty();
   }
-  if (jsonOut) platform::DivertConsoleToStandardError();
+  JsonFileIsStandardOutput = jsonOut;
+  if (jsonOut) {
+    platform::DivertConsoleToStandardError();
+    SendJsonToStandardOutput();
+  }
   if (listIn) platform::KeepStandardInputAsData();
 }

@@ -32,9 +32,12 @@ ReadBufferPtr NewReadBuffer() {
       ::operator new[](kClassifyChunkSize + 3, std::align_val_t(64))));
 }
 
-void Read(TReadJob& job, std::uint8_t* buffer, RangeRunner* ranges) {
+void Read(TReadJob& job, const std::vector<platform::FileIdentity>& passOver,
+          std::uint8_t* buffer, RangeRunner* ranges) {
   const bool facts = FactsWanted();
   TClassifyOptions options;
+  options.passOver = &passOver;
+  options.passedOver = &job.result.passedOver;
   options.facts = facts ? &job.result.facts : nullptr;
   options.countLines = facts;
   options.buffer = buffer;
@@ -73,6 +76,7 @@ int DefaultReaderCount() {
 // has nothing to do and sleeps, and the ranges of large files.
 struct TReaders::State {
   int count = 1;
+  std::vector<platform::FileIdentity> passOver;
   std::unique_ptr<Slot[]> ring;
   std::size_t size = 0;
   // Counters of files, never wrapped: the slot of file n is ring[n % size].
@@ -162,7 +166,7 @@ struct TReaders::State {
         if (!taken.compare_exchange_weak(n, n + 1)) continue;
         Slot& slot = At(n);
         try {
-          Read(slot.job, buffer.get(), &helpers);
+          Read(slot.job, passOver, buffer.get(), &helpers);
         } catch (...) {
           slot.failure = std::current_exception();
         }
@@ -211,7 +215,7 @@ struct TReaders::State {
       if (taken.compare_exchange_weak(n, n + 1)) {
         Slot& slot = At(n);
         try {
-          Read(slot.job, nullptr, scanHelpers.get());
+          Read(slot.job, passOver, nullptr, scanHelpers.get());
         } catch (...) {
           slot.failure = std::current_exception();
         }
@@ -249,8 +253,10 @@ struct TReaders::State {
   }
 };
 
-TReaders::TReaders(int count) : state_(std::make_unique<State>()) {
+TReaders::TReaders(int count, std::vector<platform::FileIdentity> passOver)
+    : state_(std::make_unique<State>()) {
   state_->count = std::max(count, 1);
+  state_->passOver = std::move(passOver);
   if (state_->count == 1) return;
   state_->size = kSlotsPerReader * static_cast<std::size_t>(state_->count);
   state_->ring = std::make_unique<Slot[]>(state_->size);
@@ -269,7 +275,7 @@ TReaders::~TReaders() {
 void TReaders::Submit(TReadJob job) {
   State& s = *state_;
   if (s.count == 1) {
-    Read(job, nullptr, nullptr);
+    Read(job, s.passOver, nullptr, nullptr);
     ReportFile(job.result);
     return;
   }

@@ -18,9 +18,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/results.h"
 #include "platform/directory.h"
+#include "platform/file_identity.h"
 
 // A file as the scan hands it over.
 struct TReadJob {
@@ -38,7 +40,9 @@ int DefaultReaderCount();
 
 class TReaders {
  public:
-  explicit TReaders(int count);
+  // `passOver`: files never read nor reported, the run's own outputs, by
+  // identity (TClassifyOptions::passOver).
+  TReaders(int count, std::vector<platform::FileIdentity> passOver);
   ~TReaders();
   TReaders(const TReaders&) = delete;
   TReaders& operator=(const TReaders&) = delete;

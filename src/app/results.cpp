@@ -9,6 +9,7 @@ TKindCounts KindCounts;
 bool FactsWanted() { return RunSettings.Check.On || JsonWanted(); }
 
 void ReportFile(const TFileResult& result) {
+  if (result.passedOver) return;
   ++RunSettings.FilesChecked;
   ++KindCounts.byKind[result.kind];
   if (result.facts.text == TTextDetail::kAscii) ++KindCounts.asciiText;

@@ -19,6 +19,8 @@ struct TFileResult {
   std::u16string relative;
   TCharsetKind kind = ckError;
   TFileFacts facts;
+  // One of the run's own outputs, reached by another path: not reported.
+  bool passedOver = false;
 };
 
 // True when a switch needs the facts of each file (/P, /J), and its lines.

@@ -142,6 +142,12 @@ int ProgramMain(int argc, char** argv) {
     } catch (...) {
     }
   }
+  try {
+    FinishJsonOutput();
+  } catch (...) {
+    // Standard output failed; the exit status tells.
+    RunSettings.Check.Failures |= kExitFailure;
+  }
   // 0 in every case, unless the check mode (/P) tells a script the outcome.
   ExitCode = static_cast<int>(CheckExitStatus(RunSettings.Check, RunSettings.ErrorCount));
   return ExitCode;

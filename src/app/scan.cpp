@@ -8,6 +8,7 @@
 #include "app/json_output.h"
 #include "app/readers.h"
 #include "app/results.h"
+#include "app/run_files.h"
 #include "app/run_settings.h"
 #include "common/ustring.h"
 #include "detect/classify.h"
@@ -68,41 +69,6 @@ std::u16string ResultLine(TCharsetKind kind, const std::u16string& path) {
 
 namespace {
 
-// How names compare when the result log is recognised: without regard to
-// case where the file system does so (Windows), exactly where it does not.
-std::u16string Comparable(const std::u16string& text) {
-  return platform::NamesIgnoreCase() ? platform::UpperCase(text) : text;
-}
-
-// An output file of the run (the result log, the JSON file): its full path
-// and file name in comparable form, formed once per name. The name alone
-// rules out nearly every entry cheaply: an entry's full path is its
-// directory's (already full) path and its name.
-struct OutputKey {
-  std::u16string name;
-  std::u16string fullPath;
-  std::u16string fileName;
-};
-
-bool IsOutput(const std::u16string& outputName, OutputKey& key, const std::u16string& dir,
-              const std::u16string& name) {
-  if (outputName.empty()) return false;
-  if (key.fullPath.empty() || key.name != outputName) {
-    key.name = outputName;
-    key.fullPath = Comparable(platform::FullPath(outputName).path);
-    key.fileName = platform::FileNamePart(key.fullPath);
-  }
-  if (name.size() != key.fileName.size() || Comparable(name) != key.fileName) return false;
-  return Comparable(platform::FullPath(dir + name).path) == key.fullPath;
-}
-
-// The run's own output files are never examined.
-bool IsOwnOutput(const std::u16string& dir, const std::u16string& name) {
-  static OutputKey log, json;
-  return IsOutput(RunSettings.LogFileName, log, dir, name) ||
-         IsOutput(RunSettings.JsonFileName, json, dir, name);
-}
-
 // The start directory of the walk, which relative paths are reckoned from.
 std::u16string StartPath;
 
@@ -131,8 +97,11 @@ void CheckAndReport(TFileResult result, std::shared_ptr<const platform::Director
 // reported when the scan ends, also when Esc ended it early.
 class ScanReaders {
  public:
+  // The run's outputs are passed over by identity, as the readers open
+  // them: any path may lead to them, a link, a hard link, "..".
   ScanReaders()
-      : readers_(RunSettings.Readers > 0 ? RunSettings.Readers : DefaultReaderCount()) {
+      : readers_(RunSettings.Readers > 0 ? RunSettings.Readers : DefaultReaderCount(),
+                 OutputIdentities()) {
     Readers = &readers_;
   }
   ~ScanReaders() { Readers = nullptr; }
@@ -168,7 +137,6 @@ bool IsPlainFile(const platform::DirEntry& entry) {
 void ExamineFile(const std::shared_ptr<platform::Directory>& dir, const std::u16string& folder,
                  const platform::DirEntry& entry) {
   const std::u16string folderPath = dir->Path() + folder;
-  if (IsOwnOutput(folderPath, entry.name)) return;
   if (PassedOver(entry.name, RunSettings.PassedOverFiles)) return;
   TFileResult result;
   result.path = folderPath + entry.name;
@@ -308,7 +276,6 @@ void ExamineListEntry(const std::u16string& entry, const std::vector<std::u16str
     ++RunSettings.PassedOverFiles;
     return;
   }
-  if (IsOwnOutput(result.path.substr(0, result.path.size() - name.size()), name)) return;
   // A directory in a list (git lists a submodule so) is passed over.
   const platform::Attributes attributes = platform::ReadAttributes(result.path);
   if (attributes.valid && (attributes.bits & platform::kAttrDirectory)) {
