@@ -93,8 +93,10 @@ void ReportSummary() {
 }
 
 void SaveResultLog() {
-  // In check mode only a log named with /E is written.
-  if (RunSettings.FilesListed == 0 || RunSettings.LogFileName.empty()) return;
+  // In check mode only a log named with /E is written, and on every run,
+  // also with nothing in it: an old one would show a past run's results.
+  if (RunSettings.LogFileName.empty()) return;
+  if (RunSettings.FilesListed == 0 && !RunSettings.Check.On) return;
   try {
     WriteResultLog();
     // A script's run asks nothing.

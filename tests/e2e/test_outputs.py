@@ -217,3 +217,11 @@ class Outputs(ZsTestCase):
         self.assertEqual(completed.returncode, 4)
         self.assertIn('Die Datei "/dev/full" konnte nicht geschrieben werden!',
                       self.console(completed.stdout))
+
+    def test_a_stale_log_is_replaced_under_check_mode(self):
+        self.write("a.txt", b"a")
+        stale = self.write("stale.log", b"Unicode: \"old\"\r\n", base=self.root)
+        result = self.run_program(["/P:8", "/F:u", "/E:" + self.program_path(stale)])
+        self.assertEqual(result.returncode, 0)
+        summary = "\r\nGefundene Dateien: 0  |  Fehler: 0\r\n".encode(self.encoding())
+        self.assertEqual(self.read(stale), self.log_bom() + summary)
