@@ -130,6 +130,21 @@ void ReportNotWritten() {
 
 }  // namespace
 
+std::string JsonUnits(const std::u16string& units) {
+  // WTF-8: UTF-8 in which a lone surrogate is encoded as a code point of
+  // its own, so that every unit comes back as it was.
+  std::string bytes;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    }
+    AppendUtf8(bytes, c);
+  }
+  return "{\"bytes\":\"" + Base64(bytes) + "\"}";
+}
+
 std::string JsonPath(const std::u16string& path) {
   if (HasLoneSurrogate(path)) return "{\"bytes\":\"" + Base64(platform::PathBytes(path)) + "\"}";
   return "{\"text\":" + JsonString(Utf8(path)) + "}";
@@ -141,7 +156,8 @@ std::string JsonFileRecord(const TFileResult& result, std::optional<bool> violat
   record += ",\"detail\":";
   record += DetailName(facts.text);
   record += ",\"path\":" + JsonPath(result.path);
-  record += ",\"rel\":" + JsonPath(result.relative);
+  record += ",\"rel\":" + (result.relativeIsListed ? JsonUnits(result.relative)
+                                                   : JsonPath(result.relative));
   record += ",\"size\":" + JsonNumber(facts.size);
   record += ",\"bom\":";
   record += MarkBytes(facts.bom);

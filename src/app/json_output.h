@@ -48,4 +48,7 @@ void FinishJsonOutput();
 
 // The JSON forms, exposed for the tests.
 std::string JsonPath(const std::u16string& path);
+// UTF-16 units that are no name (a list entry that is no valid UTF-16):
+// {"bytes": ...} of their WTF-8 form.
+std::string JsonUnits(const std::u16string& units);
 std::string JsonFileRecord(const TFileResult& result, std::optional<bool> violation);

@@ -43,9 +43,13 @@ void Read(TReadJob& job, const std::vector<platform::FileIdentity>& passOver,
   options.buffer = buffer;
   options.ranges = ranges;
   TFileResult& result = job.result;
-  result.kind = job.directory != nullptr
-                    ? ClassifyListedFile(*job.directory, job.nameInDirectory, result.path, options)
-                    : ClassifyFile(result.path, options);
+  if (job.namesNoFile) {
+    result.kind = ckError;
+  } else if (job.directory != nullptr) {
+    result.kind = ClassifyListedFile(*job.directory, job.nameInDirectory, result.path, options);
+  } else {
+    result.kind = ClassifyFile(job.openPath.empty() ? result.path : job.openPath, options);
+  }
 }
 
 struct Slot {

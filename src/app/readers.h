@@ -27,9 +27,13 @@
 // A file as the scan hands it over.
 struct TReadJob {
   // Set for a plain file from a listing, opened in this directory under
-  // `nameInDirectory`; else the file takes the full way by its path.
+  // `nameInDirectory`; else the file takes the full way by `openPath`, or
+  // by its path where that is empty.
   std::shared_ptr<const platform::Directory> directory;
   std::u16string nameInDirectory;
+  std::u16string openPath;
+  // A list entry that names no file: Fehler, and nothing is opened.
+  bool namesNoFile = false;
   // The path and the relative path; the reader adds the kind and the facts.
   TFileResult result;
 };

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "LxKonsole/konsole.h"
-#include "app/file_list.h"
 #include "app/json_output.h"
 #include "app/options.h"
 #include "app/results.h"
@@ -58,6 +57,7 @@ void InitRun() {
   RunSettings.ListFileName.clear();
   RunSettings.JsonOn = false;
   RunSettings.JsonFileName.clear();
+  RunSettings.ListFailure.clear();
   RunSettings.Readers = 0;
   KindCounts = TKindCounts{};
 
@@ -68,21 +68,22 @@ void InitRun() {
 
 namespace {
 
-// The whole list (/L) before the scan; false after the beep and the message
-// that it cannot be read.
-bool ReadList(std::vector<std::u16string>& entries) {
-  std::string bytes;
-  const bool fromInput = RunSettings.ListFileName.empty();
-  const platform::SysError error = fromInput
-                                       ? platform::ReadStandardInput(bytes)
-                                       : platform::ReadWholeFile(RunSettings.ListFileName, bytes);
-  if (error == platform::SysError::kNone) {
-    entries = SplitFileList(bytes);
+std::u16string ListNotRead() {
+  return FormatText(u"Die Liste \"%s\" konnte nicht gelesen werden!",
+                    {RunSettings.ListFileName.empty() ? std::u16string(u"Standardeingabe")
+                                                      : RunSettings.ListFileName});
+}
+
+// The list (/L), opened before the scan; false after the beep and the
+// message that it cannot be read.
+bool OpenList(platform::StreamInput& list) {
+  if (RunSettings.ListFileName.empty()) {
+    list.UseStandardInput();
     return true;
   }
+  if (list.Open(RunSettings.ListFileName) == platform::SysError::kNone) return true;
   ConsoleBeep();
-  ConsoleWriteLn(FormatText(u"Die Liste \"%s\" konnte nicht gelesen werden!",
-                            {fromInput ? u"Standardeingabe" : RunSettings.ListFileName}));
+  ConsoleWriteLn(ListNotRead());
   RunSettings.Check.Failures |= kExitFailure;
   return false;
 }
@@ -90,8 +91,8 @@ bool ReadList(std::vector<std::u16string>& entries) {
 }  // namespace
 
 void RunCheck() {
-  std::vector<std::u16string> entries;
-  if (RunSettings.ListOn && !ReadList(entries)) return;
+  platform::StreamInput list;
+  if (RunSettings.ListOn && !OpenList(list)) return;
   if (!OpenJsonOutput()) return;
   ShowSettings();
   ConsoleWrite(u"Prüfe Dateien...");
@@ -102,7 +103,11 @@ void RunCheck() {
   } guard;
 
   if (RunSettings.ListOn) {
-    ScanList(entries);
+    // A list that fails part-way leaves what was checked, and says so.
+    if (!ScanList(list)) {
+      RunSettings.ListFailure = ListNotRead();
+      RunSettings.Check.Failures |= kExitFailure;
+    }
   } else {
     const std::shared_ptr<platform::Directory> start = platform::Directory::OpenCurrent();
     if (RunSettings.Recurse) {

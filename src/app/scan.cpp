@@ -5,6 +5,7 @@
 
 #include "LxKonsole/konsole.h"
 #include "app/excludes.h"
+#include "app/file_list.h"
 #include "app/json_output.h"
 #include "app/readers.h"
 #include "app/results.h"
@@ -14,7 +15,9 @@
 #include "detect/classify.h"
 #include "platform/directory.h"
 #include "platform/files.h"
+#include "platform/list_entry.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/text.h"
 
 std::vector<std::u16string> SplitMasks(const std::u16string& inputMasks) {
@@ -90,7 +93,11 @@ TReaders* Readers = nullptr;
 // Hands a file to the readers, which check it and report it in turn.
 void CheckAndReport(TFileResult result, std::shared_ptr<const platform::Directory> dir,
                     std::u16string nameInDir) {
-  Readers->Submit(TReadJob{std::move(dir), std::move(nameInDir), std::move(result)});
+  TReadJob job;
+  job.directory = std::move(dir);
+  job.nameInDirectory = std::move(nameInDir);
+  job.result = std::move(result);
+  Readers->Submit(std::move(job));
 }
 
 // The readers for one scan, as many as /T asks; every file handed over is
@@ -267,33 +274,64 @@ bool MatchesAMask(const std::u16string& name, const std::vector<std::u16string>&
   return false;
 }
 
-void ExamineListEntry(const std::u16string& entry, const std::vector<std::u16string>& masks) {
-  TFileResult result;
-  result.path = platform::FullPath(entry).path;
-  const std::u16string name = platform::FileNamePart(result.path);
+void ExamineListEntry(const TListEntry& entry, const std::vector<std::u16string>& masks,
+                      const std::u16string& currentDirectory) {
+  const platform::ListEntryPath where =
+      platform::ResolveListEntry(entry.text, currentDirectory, entry.fromUtf16);
+  const std::u16string name = platform::FileNamePart(where.shown);
   if (!MatchesAMask(name, masks)) return;
-  if (AnyNamePassedOver(entry)) {
+  if (AnyNamePassedOver(entry.text)) {
     ++RunSettings.PassedOverFiles;
     return;
   }
   // A directory in a list (git lists a submodule so) is passed over.
-  const platform::Attributes attributes = platform::ReadAttributes(result.path);
-  if (attributes.valid && (attributes.bits & platform::kAttrDirectory)) {
-    ++RunSettings.PassedOverDirectories;
-    return;
+  if (where.namesAFile) {
+    const platform::Attributes attributes = platform::ReadAttributes(where.open);
+    if (attributes.valid && (attributes.bits & platform::kAttrDirectory)) {
+      ++RunSettings.PassedOverDirectories;
+      return;
+    }
   }
-  if (JsonWanted()) result.relative = RelativePath(entry, 0);
-  CheckAndReport(std::move(result), nullptr, std::u16string());
+  TReadJob job;
+  job.result.path = where.shown;
+  if (JsonWanted()) {
+    job.result.relative = RelativePath(entry.text, 0);
+    job.result.relativeIsListed = !where.namesAFile;
+  }
+  job.openPath = where.open;
+  job.namesNoFile = !where.namesAFile;
+  Readers->Submit(std::move(job));
 }
 
 }  // namespace
 
-void ScanList(const std::vector<std::u16string>& entries) {
+bool ScanList(platform::StreamInput& list) {
   const std::vector<std::u16string> masks = SplitMasks(RunSettings.InputMasks);
+  const std::u16string currentDirectory = platform::CurrentDirectory();
   ScanReaders readers;
-  for (const std::u16string& entry : entries) {
-    if (ScanStopped()) break;
-    ExamineListEntry(entry, masks);
+  TFileListReader reader;
+  static char buffer[64 * 1024];
+  bool read = true;
+  TListEntry entry;
+  while (!ScanStopped()) {
+    if (reader.Next(entry)) {
+      ExamineListEntry(entry, masks, currentDirectory);
+      continue;
+    }
+    if (reader.Done()) break;
+    std::size_t got = 0;
+    if (list.Read(buffer, sizeof buffer, got) != platform::SysError::kNone) {
+      // What was read whole is still checked.
+      read = false;
+      reader.BreakOff();
+      continue;
+    }
+    if (got == 0) {
+      reader.End();
+    } else {
+      reader.Feed(std::string_view(buffer, got));
+    }
   }
   readers.Finish();
+  return read;
 }

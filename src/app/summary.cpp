@@ -69,6 +69,8 @@ void ReportSummary() {
   ConsoleWriteLn(u"");  // ends the progress line
   RunSettings.ResultLines->push_back(u"");
   if (RunSettings.Aborted) RunSettings.ResultLines->push_back(kAbortLine);
+  const std::u16string& listFailure = RunSettings.ListFailure;
+  if (!listFailure.empty()) RunSettings.ResultLines->push_back(listFailure);
   RunSettings.ResultLines->push_back(summary);
   const bool passingOver = !RunSettings.Excludes.empty() || RunSettings.ListOn;
   const std::u16string passedOver =
@@ -80,6 +82,10 @@ void ReportSummary() {
   ConsoleWriteLn(u"");
   if (RunSettings.Check.On) WriteCheckReport(RunSettings.Check);
   if (RunSettings.Aborted) ConsoleWriteLn(kAbortLine);
+  if (!listFailure.empty()) {
+    ConsoleBeep();
+    ConsoleWriteLn(listFailure);
+  }
   if (RunSettings.FilesChecked == 0) {
     ConsoleBeep();
     ConsoleWriteLn(kNothingFound);

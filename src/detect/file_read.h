@@ -20,8 +20,8 @@
 bool TryReadFileBytes(const std::u16string& path, std::vector<std::uint8_t>& content);
 std::vector<std::uint8_t> ReadFileBytes(const std::u16string& path);
 
-// The checks that come before the file is opened: Win32 path syntax (on
-// Windows only), the full path, the containing directory, the file's
+// The checks that come before the file is opened: Win32 path syntax, the
+// full path and the containing directory (on Windows only), the file's
 // existence.
 bool PassesPathChecks(const std::u16string& path);
 

@@ -155,11 +155,28 @@ class OutputFile {
   std::intptr_t handle_ = -1;
 };
 
-// The whole content of a file that opens for reading, a pipe or a FIFO too
-// (a list the shell hands over); kNone once it was read to its end.
-SysError ReadWholeFile(const std::u16string& path, std::string& bytes);
+// A file read from its start to its end as its bytes come (a list): a file
+// on disk, a pipe, a FIFO the shell hands over (/L:<(git ls-files)), which
+// waits for a writer as `cat` does, or standard input. What never ends or
+// is no list is refused with kAccessDenied: a directory, and on POSIX a
+// character or block device (/dev/zero, /dev/urandom).
+class StreamInput {
+ public:
+  StreamInput() = default;
+  ~StreamInput();
+  StreamInput(const StreamInput&) = delete;
+  StreamInput& operator=(const StreamInput&) = delete;
 
-// The whole of standard input, to its end.
-SysError ReadStandardInput(std::string& bytes);
+  SysError Open(const std::u16string& path);
+  // Standard input, whatever it is; it stays open afterwards.
+  void UseStandardInput();
+  // Reads up to `count` bytes; `got` is 0 at the end (on Windows also where
+  // the writer of a pipe has gone).
+  SysError Read(void* buffer, std::size_t count, std::size_t& got);
+
+ private:
+  std::intptr_t handle_ = -1;
+  bool owned_ = false;
+};
 
 }  // namespace platform
