@@ -52,12 +52,12 @@ bool CheckFile(TCheckMode& mode, TCharsetKind kind, const TFileFacts& facts,
   if (violation) ++mode.Violations;
   std::u16string line = ResultLine(kind, path);
   if (facts.line) line += FormatText(u" (Zeile %s)", {FromAscii(std::to_string(*facts.line))});
-  mode.Reported.push_back(std::move(line));
+  mode.Reported.push_back(line);
   return violation;
 }
 
 void WriteCheckReport(const TCheckMode& mode) {
-  for (const std::u16string& line : mode.Reported) ConsoleWriteLn(line);
+  mode.Reported.ForEach([](const std::u16string& line) { ConsoleWriteLn(line); });
 }
 
 std::uint32_t CheckExitStatus(const TCheckMode& mode, std::int32_t errorCount) {

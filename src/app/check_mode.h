@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/compact_lines.h"
 #include "detect/charset_kind.h"
 #include "detect/file_facts.h"
 
@@ -31,7 +32,7 @@ struct TCheckMode {
   std::int32_t Violations = 0;
   // The result lines of the violations and of the files that cannot be
   // read, in scan order, for the report after the summary.
-  std::vector<std::u16string> Reported;
+  TCompactLines Reported;
   // kExitFailure, once the command line, the log or the run failed.
   std::uint32_t Failures = 0;
 };

@@ -96,7 +96,9 @@ void RunCheck() {
   if (!OpenJsonOutput()) return;
   ShowSettings();
   ConsoleWrite(u"Prüfe Dateien...");
-  RunSettings.ResultLines = std::make_unique<TResultLines>(platform::AnsiCodePage());
+  // A run that writes no log keeps no lines for it.
+  RunSettings.ResultLines = std::make_unique<TResultLines>(platform::AnsiCodePage(),
+                                                           !RunSettings.LogFileName.empty());
   // The list goes with the run, also when a failure unwinds through here.
   struct ResultLinesGuard {
     ~ResultLinesGuard() { RunSettings.ResultLines.reset(); }
