@@ -175,10 +175,11 @@ class Outputs(ZsTestCase):
         summary, = self.records(self.run_program(["/J", "/x"]).stdout)
         self.assertEqual(summary["exit"], 0)
         # Refused before the file was made: no file.
-        out = os.path.join(self.work, "out.json")
         self.assertEqual(self.run_program(["/J:out.json", "/x", "/P"]).returncode, 4)
-        self.assertFalse(os.path.exists(out))
-        # A run that fails after the file was made ends the file too.
+        self.assertFalse(os.path.exists(os.path.join(self.work, "out.json")))
+
+    def test_a_run_that_fails_ends_its_json_file_with_a_summary(self):
+        out = os.path.join(self.work, "out.json")
         self.write("sub/a.txt", b"a")
         result = self.run_with_faults("enomem:dir", ["/V", "/J:out.json", "/P"])
         self.assertEqual(result.returncode, 4)
