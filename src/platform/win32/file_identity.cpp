@@ -28,13 +28,9 @@ std::u16string FinalPath(HANDLE h) {
   }
 }
 
-std::optional<FileIdentity> OfHandle(HANDLE h) {
-  if (h == nullptr || h == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
+// The IDs of an open file, asked with as few calls as the system allows.
+std::optional<FileIdentity> IdsOf(HANDLE h) {
   FileIdentity identity;
-  identity.regularFile = GetFileType(h) == FILE_TYPE_DISK &&
-                         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   FILE_ID_INFO ids;
   if (GetFileInformationByHandleEx(h, FileIdInfo, &ids, sizeof ids)) {
     identity.volume = ids.VolumeSerialNumber;
@@ -42,6 +38,8 @@ std::optional<FileIdentity> OfHandle(HANDLE h) {
     std::memcpy(&identity.low, ids.FileId.Identifier, sizeof identity.low);
     std::memcpy(&identity.high, ids.FileId.Identifier + sizeof identity.low, sizeof identity.high);
   } else {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
     identity.volume = info.dwVolumeSerialNumber;
     identity.low = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   }
@@ -51,6 +49,19 @@ std::optional<FileIdentity> OfHandle(HANDLE h) {
     identity.high = identity.low = 0;
     identity.name = UpperCase(FinalPath(h));
     if (identity.name.empty()) return std::nullopt;
+  }
+  return identity;
+}
+
+// Any handle, also one of a directory, a pipe or the console.
+std::optional<FileIdentity> OfHandle(HANDLE h) {
+  if (h == nullptr || h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
+  std::optional<FileIdentity> identity = IdsOf(h);
+  if (identity) {
+    identity->regularFile = GetFileType(h) == FILE_TYPE_DISK &&
+                            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   }
   return identity;
 }
@@ -103,9 +114,13 @@ std::optional<FileIdentity> IdentifyStandardOutput() {
   return OfHandle(win32::DataOutputHandle());
 }
 
+// Asked of every file a scan reads while it has outputs to pass over: an
+// input file is a file on disk already, so only its IDs are asked.
 std::optional<FileIdentity> InputFile::Identity() const {
   if (handle_ == kClosed) return std::nullopt;
-  return OfHandle(reinterpret_cast<HANDLE>(handle_));
+  std::optional<FileIdentity> identity = IdsOf(reinterpret_cast<HANDLE>(handle_));
+  if (identity) identity->regularFile = true;
+  return identity;
 }
 
 }  // namespace platform
