@@ -12,6 +12,7 @@ bool RelativePathsWanted() {
 }
 
 void ReportFile(const TFileResult& result) {
+  if (result.passedOver) return;
   ++RunSettings.FilesChecked;
   std::optional<bool> violation;
   if (RunSettings.Check.On) violation = JudgeFile(RunSettings.Check, result.kind, result.facts);

@@ -5,15 +5,19 @@
 
 #include "LxKonsole/konsole.h"
 #include "app/excludes.h"
+#include "app/file_list.h"
 #include "app/output.h"
 #include "app/readers.h"
 #include "app/results.h"
+#include "app/run_files.h"
 #include "app/run_settings.h"
 #include "common/ustring.h"
 #include "detect/classify.h"
 #include "platform/directory.h"
 #include "platform/files.h"
+#include "platform/list_entry.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/text.h"
 
 std::vector<std::u16string> SplitMasks(const std::u16string& inputMasks) {
@@ -30,50 +34,6 @@ std::vector<std::u16string> SplitMasks(const std::u16string& inputMasks) {
 }
 
 namespace {
-
-// How names compare when the result log is recognised: without regard to
-// case where the file system does so (Windows), exactly where it does not.
-std::u16string Comparable(const std::u16string& text) {
-  return platform::NamesIgnoreCase() ? platform::UpperCase(text) : text;
-}
-
-// A file the run writes (the result log, an output's file): its full path
-// and file name in comparable form, formed once per scan. The name alone
-// rules out nearly every entry cheaply: an entry's full path is its
-// directory's (already full) path and its name.
-struct OutputKey {
-  std::u16string fullPath;
-  std::u16string fileName;
-};
-
-OutputKey KeyOf(const std::u16string& outputName) {
-  OutputKey key;
-  key.fullPath = Comparable(platform::FullPath(outputName).path);
-  key.fileName = platform::FileNamePart(key.fullPath);
-  return key;
-}
-
-// The files the run writes, set when a scan starts.
-std::vector<OutputKey> OwnOutputs;
-
-void KnowOwnOutputs() {
-  OwnOutputs.clear();
-  if (!RunSettings.LogFileName.empty()) OwnOutputs.push_back(KeyOf(RunSettings.LogFileName));
-  if (RunSettings.Outputs) {
-    for (const std::u16string& name : RunSettings.Outputs->FileNames()) {
-      OwnOutputs.push_back(KeyOf(name));
-    }
-  }
-}
-
-// The run's own output files are never examined.
-bool IsOwnOutput(const std::u16string& dir, const std::u16string& name) {
-  for (const OutputKey& key : OwnOutputs) {
-    if (name.size() != key.fileName.size() || Comparable(name) != key.fileName) continue;
-    if (Comparable(platform::FullPath(dir + name).path) == key.fullPath) return true;
-  }
-  return false;
-}
 
 // The start directory of the walk, which relative paths are reckoned from.
 std::u16string StartPath;
@@ -101,7 +61,11 @@ TReaders* Readers = nullptr;
 // Hands a file to the readers, which check it and report it in turn.
 void CheckAndReport(TFileResult result, std::shared_ptr<const platform::Directory> dir,
                     std::u16string nameInDir) {
-  Readers->Submit(TReadJob{std::move(dir), std::move(nameInDir), std::move(result)});
+  TReadJob job;
+  job.directory = std::move(dir);
+  job.nameInDirectory = std::move(nameInDir);
+  job.result = std::move(result);
+  Readers->Submit(std::move(job));
 }
 
 // The readers for one scan, as many as /T asks; every file handed over is
@@ -114,11 +78,13 @@ class ScanReaders {
 
  private:
   static TReadSettings Settings() {
-    KnowOwnOutputs();
     WantRelativePaths = RelativePathsWanted();
     TReadSettings settings;
     settings.count = RunSettings.Readers > 0 ? RunSettings.Readers : DefaultReaderCount();
     settings.facts = FactsWanted();
+    // The run's outputs are passed over by identity, as the readers open
+    // them: any path may lead to them, a link, a hard link, "..".
+    settings.passOver = OutputIdentities();
     settings.report = ReportFile;
     return settings;
   }
@@ -152,7 +118,6 @@ bool IsPlainFile(const platform::DirEntry& entry) {
 void ExamineFile(const std::shared_ptr<platform::Directory>& dir, const std::u16string& folder,
                  const platform::DirEntry& entry) {
   const std::u16string folderPath = dir->Path() + folder;
-  if (IsOwnOutput(folderPath, entry.name)) return;
   if (PassedOver(entry.name, RunSettings.PassedOverFiles)) return;
   TFileResult result;
   result.path = folderPath + entry.name;
@@ -283,34 +248,75 @@ bool MatchesAMask(const std::u16string& name, const std::vector<std::u16string>&
   return false;
 }
 
-void ExamineListEntry(const std::u16string& entry, const std::vector<std::u16string>& masks) {
-  TFileResult result;
-  result.path = platform::FullPath(entry).path;
-  const std::u16string name = platform::FileNamePart(result.path);
+void ExamineListEntry(const TListEntry& entry, const std::vector<std::u16string>& masks,
+                      const std::u16string& currentDirectory) {
+  const platform::ListEntryPath where =
+      platform::ResolveListEntry(entry.text, currentDirectory, entry.fromUtf16);
+  const std::u16string name = platform::FileNamePart(where.shown);
   if (!MatchesAMask(name, masks)) return;
-  if (AnyNamePassedOver(entry)) {
+  if (AnyNamePassedOver(entry.text)) {
     ++RunSettings.PassedOverFiles;
     return;
   }
-  if (IsOwnOutput(result.path.substr(0, result.path.size() - name.size()), name)) return;
   // A directory in a list (git lists a submodule so) is passed over.
-  const platform::Attributes attributes = platform::ReadAttributes(result.path);
-  if (attributes.valid && (attributes.bits & platform::kAttrDirectory)) {
-    ++RunSettings.PassedOverDirectories;
-    return;
+  if (where.namesAFile) {
+    const platform::Attributes attributes = platform::ReadAttributes(where.open);
+    if (attributes.valid && (attributes.bits & platform::kAttrDirectory)) {
+      ++RunSettings.PassedOverDirectories;
+      return;
+    }
   }
-  if (WantRelativePaths) result.relative = RelativePath(entry, 0);
-  CheckAndReport(std::move(result), nullptr, std::u16string());
+  TReadJob job;
+  job.result.path = where.shown;
+  if (WantRelativePaths) {
+    job.result.relative = RelativePath(entry.text, 0);
+    job.result.relativeIsListed = !where.namesAFile;
+  }
+  job.openPath = where.open;
+  job.namesNoFile = !where.namesAFile;
+  Readers->Submit(std::move(job));
 }
 
 }  // namespace
 
-void ScanList(const std::vector<std::u16string>& entries) {
+bool ScanList(platform::StreamInput& list) {
   const std::vector<std::u16string> masks = SplitMasks(RunSettings.InputMasks);
+  const std::u16string currentDirectory = platform::CurrentDirectory();
   ScanReaders readers;
-  for (const std::u16string& entry : entries) {
+  TFileListReader reader;
+  static char buffer[64 * 1024];
+  bool read = true;
+  TListEntry entry;
+  while (!ScanStopped()) {
+    if (reader.Next(entry)) {
+      ExamineListEntry(entry, masks, currentDirectory);
+      continue;
+    }
+    if (reader.Done()) break;
+    std::size_t got = 0;
+    if (list.Read(buffer, sizeof buffer, got) != platform::SysError::kNone) {
+      // What was read whole is still checked.
+      read = false;
+      reader.BreakOff();
+      continue;
+    }
+    if (got == 0) {
+      reader.End();
+    } else {
+      reader.Feed(std::string_view(buffer, got));
+    }
+  }
+  readers.Finish();
+  return read;
+}
+
+void ScanEntries(const std::vector<std::u16string>& entries) {
+  const std::vector<std::u16string> masks = SplitMasks(RunSettings.InputMasks);
+  const std::u16string currentDirectory = platform::CurrentDirectory();
+  ScanReaders readers;
+  for (const std::u16string& text : entries) {
     if (ScanStopped()) break;
-    ExamineListEntry(entry, masks);
+    ExamineListEntry(TListEntry{text, false}, masks, currentDirectory);
   }
   readers.Finish();
 }

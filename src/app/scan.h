@@ -26,6 +26,7 @@
 
 #include "detect/charset_kind.h"
 #include "platform/directory.h"
+#include "platform/files.h"
 
 // Scan the directory, opened by the caller (the current one for a run); a
 // null one holds nothing.
@@ -35,12 +36,19 @@ void ScanTree(const std::shared_ptr<platform::Directory>& dir);
 void ScanDirectory(const std::u16string& dir);
 void ScanTree(const std::u16string& dir);
 
-// Checks the entries of a list (/L) in list order: paths, relative to the
-// current directory or absolute. An entry whose name part matches none of
-// the masks is left out; one that names a directory, or holds a name given
-// with /I anywhere in its path, is passed over and counted; one that does
-// not exist is Fehler. Esc is polled before every entry.
-void ScanList(const std::vector<std::u16string>& entries);
+// Checks the entries of a list (/L) in list order, as they are read from
+// it: paths, relative to the current directory or absolute, each naming the
+// file the system opens for it (platform/list_entry.h). An entry whose name
+// part matches none of the masks is left out; one that names a directory,
+// or holds a name given with /I anywhere in its path, is passed over and
+// counted; one that does not exist, or names no file, is Fehler. Esc is
+// polled before every entry. False when the list could not be read to its
+// end; what was read of it is checked.
+bool ScanList(platform::StreamInput& list);
+
+// The same for the files given as arguments after /D, each one entry taken
+// exactly as written.
+void ScanEntries(const std::vector<std::u16string>& entries);
 
 // The masks of an InputMasks text: maximal runs of characters other than
 // "|", trimmed; empty ones dropped.

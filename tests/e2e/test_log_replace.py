@@ -89,7 +89,7 @@ class LogBase(ZsTestCase):
 
     def assert_refused(self, completed, log):
         self.assertEqual(completed.returncode, 0)
-        lines = completed.stdout.decode("utf-8", "surrogateescape").split("\r\n")
+        lines = self.console(completed.stdout).split("\r\n")
         self.assertEqual(lines[-2], MESSAGE % log)
         self.assertNotIn(b"(J/N)", completed.stdout)
 

@@ -7,8 +7,9 @@ In a terminal: the texts arrive in the locale's codeset, Esc stops a scan
 while a cursor key does not, and the terminal's settings are the same after
 the program as before, however it ends. The Windows build runs there under
 wine, which makes the terminal a Win32 console. Redirected: bytes in the
-locale's codeset (the ANSI code page on Windows) with CR LF, no BEL, and no
-wait on a standard input that has nothing to give.
+locale's codeset (the ANSI code page on Windows) with the target's line ends
+(CR LF on Windows, LF on POSIX), no BEL, and no wait on a standard input
+that has nothing to give.
 """
 import codecs
 import fcntl
@@ -25,7 +26,7 @@ import termios
 import time
 import unittest
 
-from harness import EXE, PROBE, TIMEOUT, WINE, ZsTestCase
+from harness import EXE, PROBE, TIMEOUT, WINE, ZsTestCase, console_text
 
 UTF8 = {"LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"}
 LARGE_TREE_FILES = 20000
@@ -618,12 +619,12 @@ class RedirectedRun(ZsTestCase):
         shutil.move(os.fsencode(self.exe), target)
         self.exe = os.fsdecode(target)
 
-    def test_output_in_the_codeset_with_crlf_and_no_bel(self):
+    def test_output_in_the_codeset_with_its_line_ends_and_no_bel(self):
         self.write("grün.txt", b"x")
         out = self.run_redirected().stdout
         expected = "Prüfe Dateien...".encode("cp1252" if self.windows else "utf-8")
         self.assertIn(expected, out)
-        self.assertNotIn(b"\n", out.replace(b"\r\n", b""))
+        self.assert_console_line_ends(out)
         self.assertNotIn(b"\a", out)
 
     def test_names_print_as_on_disk_in_utf8(self):
@@ -681,7 +682,7 @@ class RedirectedRun(ZsTestCase):
                 # "ä" becomes its Latin-1 byte, "€" (not in Latin-1) one "?",
                 # and the raw byte of the name stays itself.
                 self.assertIn(b"/bin-\xe4?-\xff/", out)
-                self.assertNotIn(b"\n", out.replace(b"\r\n", b""))
+                self.assert_console_line_ends(out)
 
     def test_no_bel_when_a_failure_beeps(self):
         if self.windows:
@@ -739,7 +740,8 @@ class ProbeCase(unittest.TestCase):
                                    stderr=subprocess.DEVNULL, cwd=self.dir, timeout=TIMEOUT,
                                    env=dict(os.environ, **UTF8))
         self.assertEqual(completed.returncode, 0)
-        return completed.stdout
+        # Bytes as they are, with the line ends of both targets as CR LF.
+        return console_text(completed.stdout, WINE, "latin-1").encode("latin-1")
 
 
 class ProbeRedirected(ProbeCase):

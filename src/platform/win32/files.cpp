@@ -209,39 +209,37 @@ SysError OutputFile::Close() {
   return CloseHandle(h) ? SysError::kNone : win32::LastError();
 }
 
-namespace {
-
-// Reads the handle to its end; a pipe whose writer has gone ends it too.
-SysError ReadToEnd(HANDLE h, std::string& bytes) {
-  bytes.clear();
-  char buffer[65536];
-  for (;;) {
-    DWORD n = 0;
-    if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return SysError::kNone;
-      return static_cast<SysError>(error);
-    }
-    if (n == 0) return SysError::kNone;
-    bytes.append(buffer, n);
-  }
+StreamInput::~StreamInput() {
+  if (owned_) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
-}  // namespace
-
-SysError ReadWholeFile(const std::u16string& path, std::string& bytes) {
+SysError StreamInput::Open(const std::u16string& path) {
   const HANDLE h = CreateFileW(win32::Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return win32::LastError();
-  const SysError error = ReadToEnd(h, bytes);
-  CloseHandle(h);
-  return error;
+  handle_ = reinterpret_cast<std::intptr_t>(h);
+  owned_ = true;
+  return SysError::kNone;
 }
 
-SysError ReadStandardInput(std::string& bytes) {
-  const HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
+void StreamInput::UseStandardInput() {
+  handle_ = reinterpret_cast<std::intptr_t>(GetStdHandle(STD_INPUT_HANDLE));
+}
+
+SysError StreamInput::Read(void* buffer, std::size_t count, std::size_t& got) {
+  got = 0;
+  const HANDLE h = reinterpret_cast<HANDLE>(handle_);
   if (h == nullptr || h == INVALID_HANDLE_VALUE) return SysError::kFileNotFound;
-  return ReadToEnd(h, bytes);
+  const DWORD chunk = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
+  DWORD n = 0;
+  if (!ReadFile(h, buffer, chunk, &n, nullptr)) {
+    const DWORD error = GetLastError();
+    // A pipe whose writer has gone ends the list.
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return SysError::kNone;
+    return static_cast<SysError>(error);
+  }
+  got = n;
+  return SysError::kNone;
 }
 
 }  // namespace platform
