@@ -40,6 +40,7 @@ void Read(TReadJob& job, std::uint8_t* buffer, RangeRunner* ranges) {
   options.buffer = buffer;
   options.ranges = ranges;
   TFileResult& result = job.result;
+  if (job.unreadable) return;  // the result stays Fehler
   result.kind = job.directory != nullptr
                     ? ClassifyListedFile(*job.directory, job.nameInDirectory, result.path, options)
                     : ClassifyFile(result.path, options);

@@ -30,6 +30,8 @@ struct TReadJob {
   std::u16string nameInDirectory;
   // The path and the relative path; the reader adds the kind and the facts.
   TFileResult result;
+  // Fehler without a look: a name that no path may hold (Windows).
+  bool unreadable = false;
 };
 
 // How many readers a run has without /T: as many as the processor has

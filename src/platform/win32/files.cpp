@@ -6,6 +6,13 @@
 // GetFileType once it is open, because a plain path whose last name is a DOS
 // device name (NUL, CON, AUX, PRN, COM1 to COM9, LPT1 to LPT9, with any
 // extension) opens that device on Windows 7 to 10, wherever it stands.
+//
+// What is read goes to the system by its LiteralPath, so that a path names
+// the file its text names: "NUL.txt" and "sub.\a.txt" from a listing or a
+// list are those files, not the device and not "sub\a.txt". What is written
+// (the log, the JSON file) goes by the plain path the user gave, where
+// "NUL.log" is the device and is refused as such.
+#include <cstring>
 #include <vector>
 
 #include "platform/win32/win32_internal.h"
@@ -18,7 +25,7 @@ using win32::Wide;
 
 Attributes ReadAttributes(const std::u16string& path) {
   Attributes result;
-  const DWORD bits = GetFileAttributesW(Wide(path));
+  const DWORD bits = GetFileAttributesW(Wide(LiteralPath(path)));
   if (bits == INVALID_FILE_ATTRIBUTES) {
     result.error = LastError();
     return result;
@@ -29,7 +36,7 @@ Attributes ReadAttributes(const std::u16string& path) {
 }
 
 SysError ProbeOpenForRead(const std::u16string& path) {
-  const HANDLE h = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  const HANDLE h = CreateFileW(Wide(LiteralPath(path)), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastError();
   CloseHandle(h);
@@ -37,7 +44,7 @@ SysError ProbeOpenForRead(const std::u16string& path) {
 }
 
 SysError ProbeOpenDirectory(const std::u16string& path) {
-  const HANDLE h = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  const HANDLE h = CreateFileW(Wide(LiteralPath(path)), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastError();
   CloseHandle(h);
@@ -46,7 +53,7 @@ SysError ProbeOpenDirectory(const std::u16string& path) {
 
 EntryLookup LookUpEntry(const std::u16string& path) {
   WIN32_FIND_DATAW data;
-  const HANDLE h = FindFirstFileW(Wide(path), &data);
+  const HANDLE h = FindFirstFileW(Wide(LiteralPath(path)), &data);
   if (h == INVALID_HANDLE_VALUE) return EntryLookup::kNotFound;
   FindClose(h);
   return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryLookup::kDirectory
@@ -72,7 +79,7 @@ InputFile::~InputFile() { Close(); }
 
 SysError InputFile::Open(const std::u16string& path) {
   Close();
-  const HANDLE h = CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+  const HANDLE h = CreateFileW(Wide(LiteralPath(path)), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastError();
   return KeepDiskFile(h, handle_);
@@ -81,7 +88,7 @@ SysError InputFile::Open(const std::u16string& path) {
 // The listed name goes to the file system as it is: "NUL.txt" from a share
 // or an unpacked archive is a file there, not the device.
 SysError InputFile::OpenListed(const Directory& directory, const std::u16string& name) {
-  return Open(LiteralPath(directory.Path() + name));
+  return Open(directory.Path() + name);
 }
 
 bool InputFile::Size(std::int64_t& size) {
@@ -138,12 +145,44 @@ std::optional<DirectoryId> IdentifyDirectory(const std::u16string& path) {
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool known = GetFileInformationByHandle(h, &info) != 0;
+  DirectoryId id;
+  bool known = false;
+  // The 128-bit id (Windows 8 and later): ReFS gives no unique 64-bit index.
+  FILE_ID_INFO idInfo;
+  if (GetFileInformationByHandleEx(h, FileIdInfo, &idInfo, sizeof idInfo)) {
+    id.device = idInfo.VolumeSerialNumber;
+    std::memcpy(&id.node, idInfo.FileId.Identifier, sizeof id.node);
+    std::memcpy(&id.nodeHigh, idInfo.FileId.Identifier + sizeof id.node, sizeof id.nodeHigh);
+    known = true;
+  } else {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(h, &info)) {
+      id.device = info.dwVolumeSerialNumber;
+      id.node = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+      known = true;
+    }
+  }
+  // A volume without a serial number (wine gives 0 for every mount but the
+  // drive's own) makes the index mean nothing across volumes: the root of
+  // every fresh file system has the same one. There the directory is known
+  // by the path the system finally opened, links resolved, which still ends
+  // a loop of junctions.
+  if (known && id.device == 0) {
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    for (;;) {
+      const DWORD n = GetFinalPathNameByHandleW(h, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                FILE_NAME_NORMALIZED);
+      if (n == 0) break;  // the serial and the index then, as far as they go
+      if (n < buffer.size()) {
+        id.finalPath = FromWide(buffer.data(), n);
+        break;
+      }
+      buffer.resize(n + 1);
+    }
+  }
   CloseHandle(h);
   if (!known) return std::nullopt;
-  return DirectoryId{info.dwVolumeSerialNumber,
-                     (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return id;
 }
 
 SysError WriteAll(HANDLE h, std::string_view bytes, WrittenCount counted) {
@@ -230,9 +269,17 @@ SysError ReadToEnd(HANDLE h, std::string& bytes) {
 }  // namespace
 
 SysError ReadWholeFile(const std::u16string& path, std::string& bytes) {
-  const HANDLE h = CreateFileW(win32::Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A list is read as the files it names are: by its literal path, so that
+  // "aux.lst" is that file and not the serial port, whose read never ends,
+  // and only from a file on disk.
+  const HANDLE h = CreateFileW(Wide(LiteralPath(path)), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return win32::LastError();
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return SysError::kAccessDenied;
+  }
   const SysError error = ReadToEnd(h, bytes);
   CloseHandle(h);
   return error;
