@@ -118,6 +118,18 @@ class InputFile {
 // mounted over the name) is the old file written over in place, emptied
 // first and locked against a second writer, who then fails: an interruption
 // there leaves the beginning of the new bytes, never a mix.
+//
+// On Windows the file is replaced whole or not at all as well: what
+// CREATE_ALWAYS would refuse is refused first (a directory, a device, a
+// read-only, hidden or system file, one another process holds open), then
+// the bytes go into the file "<name>.zscheck-neu" beside it, flushed to disk,
+// which takes the old one's place by ReplaceFileW (keeping its attributes,
+// security and creation time), or by MoveFileExW where there is none. A
+// failure leaves the old file and removes the new one; a kill leaves the old
+// file whole and at most that one file, which the next run writes over. A
+// second run writing the same file at the same time finds it held and fails.
+// Where the directory takes no such file, and for a link, the file is
+// written over in place as CREATE_ALWAYS does.
 SysError WriteNewFile(const std::u16string& path, const std::string& bytes);
 // The same for bytes in pieces, written one after the other.
 SysError WriteNewFile(const std::u16string& path, const std::vector<std::string_view>& pieces);
@@ -145,7 +157,8 @@ class OutputFile {
 };
 
 // The whole content of a file that opens for reading, a pipe or a FIFO too
-// (a list the shell hands over); kNone once it was read to its end.
+// (a list the shell hands over); kNone once it was read to its end. On
+// Windows only a file on disk, opened by its LiteralPath.
 SysError ReadWholeFile(const std::u16string& path, std::string& bytes);
 
 // The whole of standard input, to its end.

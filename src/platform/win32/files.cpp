@@ -207,16 +207,117 @@ SysError WriteNewFile(const std::u16string& path, const std::string& bytes) {
   return WriteNewFile(path, std::vector<std::string_view>{bytes});
 }
 
-SysError WriteNewFile(const std::u16string& path, const std::vector<std::string_view>& pieces) {
+namespace {
+
+// The new file beside the old one while it is written: the old one's name
+// (cut where it would make the name too long) and a suffix of its own. The
+// name is the same for every run, so that a run killed while it writes
+// leaves at most this one file, which the next run writes over; and a
+// second run writing the same file at the same time finds it held and is
+// refused.
+constexpr std::u16string_view kNewFileSuffix = u".zscheck-neu";
+
+std::u16string NewFilePath(const std::u16string& path) {
+  const std::u16string name = FileNamePart(path);
+  return path.substr(0, path.size() - name.size()) + name.substr(0, 200) +
+         std::u16string(kNewFileSuffix);
+}
+
+SysError WritePieces(HANDLE h, const std::vector<std::string_view>& pieces) {
+  for (const std::string_view piece : pieces) {
+    const SysError error = win32::WriteAll(h, piece);
+    if (error != SysError::kNone) return error;
+  }
+  return SysError::kNone;
+}
+
+// Creates the file anew in its place and writes it: what an interruption
+// leaves is the beginning of the new bytes.
+SysError WriteInPlace(const std::u16string& path, const std::vector<std::string_view>& pieces) {
   OutputFile file;
-  // The same file as one written piece by piece: created anew, no sharing,
-  // refused when it is no file on disk ("NUL.log" is the device).
   SysError error = file.Create(path);
   for (std::size_t i = 0; error == SysError::kNone && i < pieces.size(); ++i) {
     error = file.Write(pieces[i]);
   }
   const SysError closed = file.Close();
   return error != SysError::kNone ? error : closed;
+}
+
+// Looks at the old file as CREATE_ALWAYS with FILE_ATTRIBUTE_NORMAL would
+// and refuses what it would refuse, before anything is written: a
+// directory, a read-only, hidden or system file, a file another process
+// holds open, and what is no file on disk ("NUL.log" is the device).
+// kFileNotFound where there is no old file.
+SysError CheckOldFile(const std::u16string& path, DWORD& attributes) {
+  attributes = GetFileAttributesW(Wide(path));
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                     FILE_ATTRIBUTE_SYSTEM))) {
+    return SysError::kAccessDenied;
+  }
+  const HANDLE h = CreateFileW(Wide(path), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  const bool disk = GetFileType(h) == FILE_TYPE_DISK;
+  CloseHandle(h);
+  return disk ? SysError::kNone : SysError::kAccessDenied;
+}
+
+}  // namespace
+
+SysError WriteNewFile(const std::u16string& path, const std::vector<std::string_view>& pieces) {
+  DWORD attributes = INVALID_FILE_ATTRIBUTES;
+  const SysError old = CheckOldFile(path, attributes);
+  if (old != SysError::kNone && old != SysError::kFileNotFound) return old;
+  const bool replacing = old == SysError::kNone;
+  // A link stays a link, and the file it leads to is written, as before.
+  if (replacing && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return WriteInPlace(path, pieces);
+
+  // The new bytes go into a file of their own beside the old one, which
+  // takes the old one's place only once every byte is there: a full disk, a
+  // file-size limit or a kill leaves the old file whole.
+  const std::u16string fresh = NewFilePath(path);
+  const HANDLE h = CreateFileW(Wide(fresh), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const SysError error = LastError();
+    if (error == SysError::kSharingViolation) return error;  // another run writes it now
+    // The folder takes no file of ours (no right to create one, a name too
+    // long): written in place, as where nothing else can be done.
+    return WriteInPlace(path, pieces);
+  }
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return SysError::kAccessDenied;
+  }
+  SysError error = WritePieces(h, pieces);
+  // On disk before it takes the old file's place, so that a crash of the
+  // system does not leave an empty file under the old name.
+  if (error == SysError::kNone && !FlushFileBuffers(h)) error = LastError();
+  if (!CloseHandle(h) && error == SysError::kNone) error = LastError();
+  if (error == SysError::kNone) {
+    // ReplaceFileW keeps the old file's attributes, security and creation
+    // time. Where it took the old file away without putting the new one in
+    // its place, or the old file went meanwhile, the new one is moved there.
+    if (replacing && ReplaceFileW(Wide(path), Wide(fresh), nullptr,
+                                  REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                                  nullptr, nullptr)) {
+      return SysError::kNone;
+    }
+    const DWORD replaceError = GetLastError();
+    if (!replacing || replaceError == ERROR_UNABLE_TO_MOVE_REPLACEMENT ||
+        replaceError == ERROR_FILE_NOT_FOUND) {
+      if (MoveFileExW(Wide(fresh), Wide(path),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return SysError::kNone;
+      }
+      error = LastError();
+    } else {
+      error = static_cast<SysError>(replaceError);
+    }
+  }
+  DeleteFileW(Wide(fresh));
+  return error == SysError::kNone ? SysError::kOther : error;
 }
 
 OutputFile::~OutputFile() { Close(); }
