@@ -13,7 +13,7 @@ namespace {
 const std::u16string kPrompt = u"Taste drücken zum Fortsetzen...\r\n";
 
 // The help's nineteen lines, grouped as the fifteen texts that page together,
-// then the block of the switches added since: fourteen lines in ten texts.
+// then the block of the switches added since: fifteen lines in ten texts.
 std::vector<std::u16string> HelpTexts() {
   const std::u16string p = platform::FileNamePart(platform::ProgramPath());
   const std::u16string log = platform::ReplaceExtension(p, u".log");
@@ -46,7 +46,8 @@ std::vector<std::u16string> HelpTexts() {
       u"               statt der Verzeichnisse; ohne Datei von der Standardeingabe.\r\n",
       u"/J          =  Schreibt die Ergebnisse als JSON Lines (UTF-8) in eine Datei,\r\n"
       u"               ohne Datei auf die Standardausgabe.\r\n",
-      u"/T          =  Anzahl der gleichzeitig gelesenen Dateien (Standard: Prozessorkerne).\r\n",
+      u"/T          =  Anzahl der gleichzeitig gelesenen Dateien, 1 bis 64\r\n"
+      u"               (Standard: Prozessorkerne).\r\n",
       u"\r\n",
       u"Beispiel4: " + p + u" *.txt /V /I:.git /I:node_modules /P:8\r\n",
       u"Beispiel5: git ls-files -z | " + p + u" /L /P:8\r\n",
@@ -76,13 +77,19 @@ TEST(ShowHelp, WholeTextToTheByte) {
   ShowHelp(false);
   EXPECT_EQ(U8(fake.output), U8(HelpWithPrompts({})));
   EXPECT_EQ(fake.beeps, 0);
-  // Nineteen lines, then fourteen of the block.
+  // Nineteen lines, then fifteen of the block, none of them wider than 79
+  // columns, so that none wraps in an 80-column console.
   std::size_t lines = 0;
   for (std::size_t at = fake.output.find(u"\r\n"); at != std::u16string::npos;
        at = fake.output.find(u"\r\n", at + 2)) {
     ++lines;
   }
-  EXPECT_EQ(lines, 33u);
+  EXPECT_EQ(lines, 34u);
+  const std::u16string block = fake.output.substr(fake.output.find(u"Zusätzliche Parameter:"));
+  for (std::size_t start = 0, end; (end = block.find(u"\r\n", start)) != std::u16string::npos;
+       start = end + 2) {
+    EXPECT_LE(end - start, 79u) << U8(block.substr(start, end - start));
+  }
 }
 
 TEST(ShowHelp, ProgramNameAndLogNameFollowTheProgram) {
@@ -113,9 +120,9 @@ TEST(ShowHelp, PagesByWindowHeight) {
   } rows[] = {
       {"25 rows: the empty line after the examples waits", 25, {15}},
       {"26 rows: the block's heading waits", 26, {16}},
-      {"40 rows: no pause", 40, {}},
-      {"20 rows: pauses before the /? line and before Beispiel4", 20, {10, 23}},
-      {"7 rows: the first text already waits", 7, {1, 5, 7, 8, 11, 15, 17, 19, 21, 25}},
+      {"41 rows: no pause", 41, {}},
+      {"20 rows: pauses before the /? line and after the /T lines", 20, {10, 22}},
+      {"7 rows: the first text already waits", 7, {1, 5, 7, 8, 11, 15, 17, 19, 21, 24}},
       {"2 rows: every text waits", 2, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
                                        14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}},
       {"no window never pauses", 0, {}},

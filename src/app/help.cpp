@@ -84,7 +84,8 @@ void ShowHelp(bool WithBeep) {
   Line(FormatText(u"%s          =  Schreibt die Ergebnisse als JSON Lines (UTF-8) in eine Datei,\r\n"
                   u"               ohne Datei auf die Standardausgabe.",
                   {u"/J"}));
-  Line(FormatText(u"%s          =  Anzahl der gleichzeitig gelesenen Dateien (Standard: Prozessorkerne).",
+  Line(FormatText(u"%s          =  Anzahl der gleichzeitig gelesenen Dateien, 1 bis 64\r\n"
+                  u"               (Standard: Prozessorkerne).",
                   {u"/T"}));
   Line(u"");
   Line(FormatText(u"Beispiel4: %s %s %s %s %s %s",

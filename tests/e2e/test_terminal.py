@@ -451,7 +451,8 @@ class TerminalRun(ZsTestCase):
     def test_help_pauses_where_the_window_is_full(self):
         # 20 rows: the count reaches 18 with the line of /?, so the prompt
         # comes before it, and the next page after one key; the block of
-        # the added switches fills that page up to Beispiel4.
+        # the added switches fills that page up to the empty line before
+        # Beispiel4.
         prompt = "Taste drücken zum Fortsetzen...".encode("utf-8")
         terminal = self.start(command=[self.exe, "/?"], rows=20)
         terminal.expect(prompt)
@@ -468,7 +469,8 @@ class TerminalRun(ZsTestCase):
         self.assertEqual(len(pauses), 2)
         self.assertEqual(lines[pauses[0]], "Taste drücken zum Fortsetzen...")
         self.assertTrue(lines[pauses[0] + 1].startswith("/? oder /H  =  Zeigt diese Hilfe."), lines)
-        self.assertTrue(lines[pauses[1] + 1].startswith("Beispiel4: "), lines)
+        self.assertEqual(lines[pauses[1] + 1], "")
+        self.assertTrue(lines[pauses[1] + 2].startswith("Beispiel4: "), lines)
         self.assertEqual(terminal.stty(), terminal.before)
 
     def test_choice_is_drawn_where_it_shows_in_every_width(self):
