@@ -259,8 +259,9 @@ std::vector<Walk> PlanWalks(const std::shared_ptr<platform::Directory>& start) {
     auto walk = std::find_if(walks.begin(), walks.end(),
                              [&](const Walk& w) { return w.folder == anchored.folder; });
     if (walk == walks.end()) {
-      walks.push_back(Walk{anchored.folder.empty() ? start : platform::Directory::Open(anchored.folder),
-                           anchored.folder, RelativePath(anchored.written, 0), {}});
+      auto directory = anchored.folder.empty() ? start : platform::Directory::Open(anchored.folder);
+      walks.push_back(Walk{std::move(directory), anchored.folder,
+                           RelativePath(anchored.written, 0), {}});
       walk = std::prev(walks.end());
     }
     walk->masks.push_back(anchored.folder.empty() ? mask : anchored.names);
