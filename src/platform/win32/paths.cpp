@@ -109,10 +109,8 @@ std::u16string LiteralFullPath(std::u16string_view path) {
   return out;  // ends with "\"
 }
 
-// The plain form of a path made by LiteralFullPath: without the prefix that
-// the path did not have.
-std::u16string WithoutPrefix(std::u16string literal, std::u16string_view path) {
-  if (StartsWith(path, kExtendedPrefix)) return literal;
+// The plain form of a path made by LiteralFullPath.
+std::u16string WithoutPrefix(const std::u16string& literal) {
   if (StartsWith(literal, kExtendedUncPrefix)) {
     return std::u16string(kUncPrefix) + literal.substr(kExtendedUncPrefix.size());
   }
@@ -170,7 +168,7 @@ FullPathResult FullPath(const std::u16string& path) {
   }
   const std::u16string literal = NamedFullPath(path, result.error);
   if (literal.empty()) return result;
-  result.path = WithoutPrefix(literal, path);
+  result.path = WithoutPrefix(literal);
   // A trailing "\" stays where the path had one, and at a root.
   std::u16string root;
   std::size_t length = 0;
