@@ -137,7 +137,7 @@ TEST_F(SummaryTest, ListedFilesGoIntoTheLogAndTheQuestionIsAsked) {
   ReportSummary();
   const std::u16string log = RunSettings.LogFileName;
   EXPECT_EQ(U8(fake_.output), U8(u"\r\n\r\nGefundene Dateien: 3  |  Fehler: 1\r\n"
-                                 u"Soll die Logdatei \"" + log + u"\" geöffnet werden, (J/N)? JN\r\n"));
+                                 u"Soll die Logdatei \"" + log + u"\" geöffnet werden, (J/N)? N\r\n"));
   const std::vector<std::u16string> lines = {
       u"Text: \"brief.txt\"", u"Fehler: \"gesperrt.txt\"", u"UTF-8-BOM: \"notiz.txt\"", u"",
       u"Gefundene Dateien: 3  |  Fehler: 1"};
@@ -152,7 +152,7 @@ TEST_F(SummaryTest, AbortLineBeforeTheSummaryOnConsoleAndInLog) {
   ReportSummary();
   EXPECT_EQ(U8(fake_.output),
             U8(u"\r\n\r\nEs wurde durch den Benutzer abgebrochen!\r\nGefundene Dateien: 1  |  Fehler: 0\r\n"
-               u"Soll die Logdatei \"" + RunSettings.LogFileName + u"\" geöffnet werden, (J/N)? J\r\n"));
+               u"Soll die Logdatei \"" + RunSettings.LogFileName + u"\" geöffnet werden, (J/N)? N\r\n"));
   EXPECT_EQ(ReadAll(RunSettings.LogFileName),
             EncodeResultLog({u"UTF-8: \"a.txt\"", u"", u"Es wurde durch den Benutzer abgebrochen!",
                              u"Gefundene Dateien: 1  |  Fehler: 0"},

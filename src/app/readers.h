@@ -33,7 +33,8 @@ struct TReadJob {
   std::shared_ptr<const platform::Directory> directory;
   std::u16string nameInDirectory;
   std::u16string openPath;
-  // A list entry that names no file: Fehler, and nothing is opened.
+  // Fehler without a look, nothing opened: a list entry that names no file,
+  // a name that no path may hold (Windows).
   bool namesNoFile = false;
   // The path and the relative path; the reader adds the kind and the facts.
   TFileResult result;

@@ -1,6 +1,7 @@
 #include "app/scan.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "LxKonsole/konsole.h"
@@ -35,8 +36,13 @@ std::vector<std::u16string> SplitMasks(const std::u16string& inputMasks) {
 
 namespace {
 
-// The start directory of the walk, which relative paths are reckoned from.
+// The walk under way: the directory it started in, which relative paths are
+// reckoned from, the folder as the masks wrote it, which those paths begin
+// with ("/" between names; empty for the start directory of the run), and
+// the masks searched in each of its directories.
 std::u16string StartPath;
+std::u16string RelativeStart;
+std::vector<std::u16string> Masks;
 // An output wants the relative paths.
 bool WantRelativePaths = false;
 
@@ -121,7 +127,18 @@ void ExamineFile(const std::shared_ptr<platform::Directory>& dir, const std::u16
   if (PassedOver(entry.name, RunSettings.PassedOverFiles)) return;
   TFileResult result;
   result.path = folderPath + entry.name;
-  if (WantRelativePaths) result.relative = RelativePath(result.path, StartPath.size());
+  if (WantRelativePaths) {
+    result.relative = RelativeStart + RelativePath(folderPath, StartPath.size()) + entry.name;
+  }
+  if (!platform::IsJoinableName(entry.name)) {
+    // Joined into a path, "..\outside.txt" would name another file: Fehler
+    // under the name as listed, never opened.
+    TReadJob job;
+    job.result = std::move(result);
+    job.namesNoFile = true;
+    Readers->Submit(std::move(job));
+    return;
+  }
   // Links and anything unusual take the full way.
   if (IsPlainFile(entry)) {
     CheckAndReport(std::move(result), dir, folder + entry.name);
@@ -138,7 +155,7 @@ std::u16string MaskFolder(const std::u16string& mask) {
 }
 
 void ScanFiles(const std::shared_ptr<platform::Directory>& dir) {
-  for (const std::u16string& mask : SplitMasks(RunSettings.InputMasks)) {
+  for (const std::u16string& mask : Masks) {
     platform::DirectorySearch search;
     if (search.Start(*dir, mask)) {
       const std::u16string folder = MaskFolder(mask);
@@ -174,26 +191,51 @@ PendingDirectory Enter(std::shared_ptr<platform::Directory> dir) {
   return pending;
 }
 
-}  // namespace
+// One walk of a run: the directory it starts in and the masks it searches
+// with.
+struct Walk {
+  std::shared_ptr<platform::Directory> start;
+  std::u16string folder;   // full; empty for the start directory of the run
+  std::u16string written;  // the folder as the first of its masks wrote it
+  std::vector<std::u16string> masks;
+};
 
-void ScanDirectory(const std::shared_ptr<platform::Directory>& dir) {
-  if (!dir) return;
-  StartPath = dir->Path();
-  ScanReaders readers;
-  ScanFiles(dir);
-  readers.Finish();
+// The walks of a run: the start directory with every mask that names no
+// folder in full, then each folder that masks name in full (Windows:
+// "C:\abs\*.txt", "\\server\share\*.txt") with the masks of the names in
+// it, in the order the masks first name them.
+std::vector<Walk> PlanWalks(const std::shared_ptr<platform::Directory>& start) {
+  std::vector<Walk> walks;
+  for (const std::u16string& mask : SplitMasks(RunSettings.InputMasks)) {
+    platform::AnchoredMask anchored = platform::AnchorMask(mask);
+    auto walk = std::find_if(walks.begin(), walks.end(),
+                             [&](const Walk& w) { return w.folder == anchored.folder; });
+    if (walk == walks.end()) {
+      auto directory = anchored.folder.empty() ? start : platform::Directory::Open(anchored.folder);
+      walks.push_back(Walk{std::move(directory), anchored.folder,
+                           RelativePath(anchored.written, 0), {}});
+      walk = std::prev(walks.end());
+    }
+    walk->masks.push_back(anchored.folder.empty() ? mask : anchored.names);
+  }
+  walks.erase(std::remove_if(walks.begin(), walks.end(), [](const Walk& w) { return !w.start; }),
+              walks.end());
+  return walks;
 }
 
-void ScanTree(const std::shared_ptr<platform::Directory>& dir) {
-  if (!dir) return;
-  StartPath = dir->Path();
+void BeginWalk(const Walk& walk) {
+  StartPath = walk.start->Path();
+  RelativeStart = walk.written;
+  Masks = walk.masks;
+}
+
+void WalkTree(const std::shared_ptr<platform::Directory>& dir) {
   // Every directory is entered once, by its identity, however many links
   // lead to it: the first path in walk order stands for it. Only that keeps
   // a tree of links that lead to each other (or /proc, where every process
   // links back to "/") finite.
   std::set<platform::DirectoryId> entered;
   if (const auto id = dir->Identity()) entered.insert(*id);
-  ScanReaders readers;
   // Pre-order without recursion, so that the depth of a tree is bounded by
   // the system's limits and never by the stack.
   std::vector<PendingDirectory> stack;
@@ -214,6 +256,29 @@ void ScanTree(const std::shared_ptr<platform::Directory>& dir) {
       if (!entered.insert(*id).second) continue;
     }
     stack.push_back(Enter(std::move(child)));
+  }
+}
+
+}  // namespace
+
+void ScanDirectory(const std::shared_ptr<platform::Directory>& dir) {
+  if (!dir) return;
+  ScanReaders readers;
+  for (const Walk& walk : PlanWalks(dir)) {
+    if (RunSettings.Aborted) break;
+    BeginWalk(walk);
+    ScanFiles(walk.start);
+  }
+  readers.Finish();
+}
+
+void ScanTree(const std::shared_ptr<platform::Directory>& dir) {
+  if (!dir) return;
+  ScanReaders readers;
+  for (const Walk& walk : PlanWalks(dir)) {
+    if (RunSettings.Aborted) break;
+    BeginWalk(walk);
+    WalkTree(walk.start);
   }
   readers.Finish();
 }

@@ -14,7 +14,11 @@
 // scan, found by its identity where the system can tell: the first path in
 // walk order stands for it, so that links leading back up or to each other
 // end. A mask with a folder part ("sub\\*.txt", Windows only) searches that
-// folder below each directory searched, and its files are named with it.
+// folder below each directory searched, and its files are named with it. A
+// mask that names its folder in full (Windows: "C:\\abs\\*.txt") searches
+// that folder (and with ScanTree its tree) instead of the given directory;
+// the folders, the given one for the other masks among them, are walked
+// one after the other in the order the masks first name them.
 //
 // No routine here writes to the console; each file checked goes to the one
 // reporter (results.h), which the readers hand it back to in scan order.

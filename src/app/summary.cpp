@@ -39,7 +39,8 @@ void WriteResultLog() {
 
 void AskToOpenResultLog() {
   ConsoleWrite(FormatText(kQuestion, {RunSettings.LogFileName}));
-  const char16_t answer = AskChoice(u"jn", u'j', u'\x1B');
+  // Esc answers N, and leaves the N shown.
+  const char16_t answer = AskChoice(u"jn", u'j', u'n');
   ConsoleWriteLn(u"");
   if (answer == u'J') OpenInEditor(RunSettings.LogFileName, false);
 }

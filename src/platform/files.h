@@ -126,6 +126,18 @@ class InputFile {
 // mounted over the name) is the old file written over in place, emptied
 // first and locked against a second writer, who then fails: an interruption
 // there leaves the beginning of the new bytes, never a mix.
+//
+// On Windows the file is replaced whole or not at all as well: what
+// CREATE_ALWAYS would refuse is refused first (a directory, a device, a
+// read-only, hidden or system file, one another process holds open), then
+// the bytes go into the file "<name>.zscheck-neu" beside it, flushed to disk,
+// which takes the old one's place by ReplaceFileW (keeping its attributes,
+// security and creation time), or by MoveFileExW where there is none. A
+// failure leaves the old file and removes the new one; a kill leaves the old
+// file whole and at most that one file, which the next run writes over. A
+// second run writing the same file at the same time finds it held and fails.
+// Where the directory takes no such file, and for a link, the file is
+// written over in place as CREATE_ALWAYS does.
 SysError WriteNewFile(const std::u16string& path, const std::string& bytes);
 // The same for bytes in pieces, written one after the other.
 SysError WriteNewFile(const std::u16string& path, const std::vector<std::string_view>& pieces);
@@ -158,8 +170,9 @@ class OutputFile {
 // A file read from its start to its end as its bytes come (a list): a file
 // on disk, a pipe, a FIFO the shell hands over (/L:<(git ls-files)), which
 // waits for a writer as `cat` does, or standard input. What never ends or
-// is no list is refused with kAccessDenied: a directory, and on POSIX a
-// character or block device (/dev/zero, /dev/urandom).
+// is no list is refused with kAccessDenied: a directory, on POSIX a
+// character or block device (/dev/zero, /dev/urandom), and on Windows
+// anything but a file on disk, which is opened by its LiteralPath.
 class StreamInput {
  public:
   StreamInput() = default;

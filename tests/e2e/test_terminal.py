@@ -512,6 +512,17 @@ class TerminalRun(ZsTestCase):
                 terminal.send(b"\x1b")
                 self.assertEqual(terminal.finish(), 0)
 
+    def test_escape_leaves_the_answer_taken_on_the_screen(self):
+        # "(J/N)? J" stayed when Esc answered No, as if J had been chosen.
+        self.write("a.txt", b"x")
+        screen = Screen(80, 24)
+        terminal = self.start(command=[self.exe, "/E:x"], screen=screen)  # the question on one row
+        terminal.expect("(J/N)? ".encode("utf-8"))
+        self.assertEqual(terminal.finish(), 0)  # answers Esc
+        question = next(screen.text(r) for r in range(screen.rows)
+                        if screen.text(r).startswith("Soll die Logdatei"))
+        self.assertTrue(question.rstrip().endswith("(J/N)? N"), question)
+
     def test_beep_rings_in_the_terminal(self):
         # A failure the handler reports (here: the current directory is gone)
         # is announced by a beep, which a terminal receives as BEL.
@@ -602,6 +613,22 @@ class WineTerminalRun(ZsTestCase):
         self.assertEqual(terminal.finish(), 0)
         self.assertTrue(shown_after_question().startswith("JN\n"))  # the line ended
         self.assertTrue(os.path.exists(self.default_log()))
+
+
+    def test_escape_leaves_n_in_place_of_the_shown_j(self):
+        self.write("a.txt", b"x")
+        terminal = self.start()
+        terminal.expect(b"(J/N)?")
+
+        def shown_after_question():
+            terminal._pump(0.5)
+            return self.visible(terminal.output).rsplit("(J/N)?", 1)[1]
+
+        terminal._wait_for(lambda: shown_after_question() == "J", "the shown J")
+        self.wait_for_the_read(terminal)
+        terminal.send(b"\x1b\x1b")  # see above
+        self.assertEqual(terminal.finish(), 0)
+        self.assertTrue(shown_after_question().startswith("JN\n"))  # the N drawn over the J
 
 
 class RedirectedRun(ZsTestCase):
@@ -755,9 +782,10 @@ class ProbeRedirected(ProbeCase):
         self.assertEqual(codes, [b"0061", b"00FC", b"000D", b"000D", b"001B", b"001B"])
 
     def test_choice_from_redirected_input(self):
-        # No window: each accepted key is written after the previous one.
-        self.assertEqual(self.probe("ask", stdin=b"n\r"), b"Frage? JN\r\nAntwort: 004E\r\n")
-        self.assertEqual(self.probe("ask", stdin=b""), b"Frage? J\r\nAntwort: 001B\r\n")
+        # No window: the answer taken, once.
+        self.assertEqual(self.probe("ask", stdin=b"n\r"), b"Frage? N\r\nAntwort: 004E\r\n")
+        self.assertEqual(self.probe("ask", stdin=b"nj\r"), b"Frage? J\r\nAntwort: 004A\r\n")
+        self.assertEqual(self.probe("ask", stdin=b""), b"Frage? N\r\nAntwort: 004E\r\n")
 
 
 @unittest.skipIf(WINE, "a pseudo-terminal exists on POSIX only")
