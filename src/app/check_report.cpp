@@ -67,7 +67,7 @@ void TCheckReport::BeforeSummary() {
   // A quiet run whose report for CI goes to standard output lets that
   // report name the files.
   if (RunSettings.Quiet && ReportToStandardOutput()) return;
-  for (const std::u16string& line : reported_) ConsoleWriteLn(line);
+  reported_.ForEach([](const std::u16string& line) { ConsoleWriteLn(line); });
 }
 
 void TCheckReport::Close() {

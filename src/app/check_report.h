@@ -8,8 +8,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "app/compact_lines.h"
 #include "app/output.h"
 
 // The German name of a kind of suspicious character: "U+FFFD",
@@ -26,5 +26,6 @@ class TCheckReport final : public TOutput {
   void Close() override;
 
  private:
-  std::vector<std::u16string> reported_;
+  // Kept front-coded: a million violators take a few bytes each.
+  TCompactLines reported_;
 };

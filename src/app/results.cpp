@@ -12,6 +12,7 @@ bool RelativePathsWanted() {
 }
 
 void ReportFile(const TFileResult& result) {
+  if (result.passedOver) return;
   ++RunSettings.FilesChecked;
   std::optional<TVerdict> verdict;
   if (RunSettings.Check.On) verdict = JudgeFile(RunSettings.Check, result.kind, result.facts);

@@ -6,7 +6,9 @@
 //   paths.h            the delimiter, full, literal and parent paths, extensions
 //   text.h             upper-casing, code pages, encoding text
 //   files.h            attributes, existence, reading a file, writing the log
+//   file_identity.h    which file a path or a stream leads to, whatever its spelling
 //   directory.h        directories of a walk, their identity, wildcard search
+//   list_entry.h       the file a list entry names, and the path it is shown by
 //   process.h          start-up, command line, current directory, own path
 //   console_device.h   the console operations (Win32-shaped; POSIX emulates)
 //   editor_services.h  window, shell, process, registry (Win32-shaped)
@@ -30,7 +32,9 @@
 #include "platform/directory.h"
 #include "platform/editor_services.h"
 #include "platform/errors.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
+#include "platform/list_entry.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
