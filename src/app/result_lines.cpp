@@ -75,6 +75,14 @@ bool IsControlInName(char16_t c) {
 
 }  // namespace
 
+std::u16string ShownName(std::u16string text) {
+  for (char16_t& c : text) {
+    if (c >= 0x20 && c < 0x7F) continue;
+    if (IsControlInName(c)) c = u'?';
+  }
+  return text;
+}
+
 std::u16string ResultLine(TCharsetKind kind, const std::u16string& path) {
   // "Kind: " and the path in quotes. One file, one line: a control character
   // in a name (possible on POSIX) would split the line, forge another, or

@@ -46,3 +46,7 @@ class TResultLines {
 // POSIX also DEL, C1, the line and paragraph separators and the
 // bidirectional embeddings, overrides and isolates.
 std::u16string ResultLine(TCharsetKind kind, const std::u16string& path);
+
+// A name or path as a line may show it: each character that ResultLine
+// shows as "?" replaced so.
+std::u16string ShownName(std::u16string text);
