@@ -404,14 +404,16 @@ def main():
     if missed:
         lines += ["", "## Why targets are missed", ""] + ["- " + m for m in missed]
     text = "\n".join(lines) + "\n"
-    # The section that bench/codepages/run.sh writes stays as it stands.
+    # The sections that other scripts write stay as they stand:
+    # bench/codepages/run.sh and bench/cold.sh.
     if os.path.exists(results):
         with open(results) as f:
             old = f.read()
-        start = old.find("\n## Code pages of 8-bit text")
-        if start >= 0:
-            end = old.find("\n## ", start + 1)
-            text += old[start:end + 1 if end >= 0 else len(old)]
+        for heading in ("## Code pages of 8-bit text", "## Cold cache"):
+            start = old.find("\n" + heading)
+            if start >= 0:
+                end = old.find("\n## ", start + 1)
+                text += old[start:end + 1 if end >= 0 else len(old)]
     with open(results, "w") as f:
         f.write(text)
     print(text)

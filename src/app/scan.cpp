@@ -88,6 +88,7 @@ class ScanReaders {
     WantRelativePaths = RelativePathsWanted();
     TReadSettings settings;
     settings.count = RunSettings.Readers > 0 ? RunSettings.Readers : DefaultReaderCount();
+    settings.adaptive = RunSettings.Readers == 0;
     settings.facts = FactsWanted();
     // The run's outputs are passed over by identity, as the readers open
     // them: any path may lead to them, a link, a hard link, "..".
