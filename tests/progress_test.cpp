@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/progress.h"
+#include "platform/paths.h"
 #include "test_util.h"
 
 TEST(Progress, DisplayColumns) {
@@ -31,11 +32,13 @@ TEST(Progress, LineFitsBelowTheLastColumn) {
     const char* name;
     std::u16string folder;
     int width;
-    const char* end;  // how the line ends
+    std::string end;  // how the line ends
   } rows[] = {
       {"cut from the left", u"/" + std::u16string(100, u'd') + u"/last/", 80, "ddd/last/"},
       {"wide characters cut whole", u"/" + std::u16string(60, u'漢') + u"/", 80, "漢漢/"},
-      {"a control character shown as ?", u"/a\x1B[1m\u202E/", 80, "/a?[1m?/"},
+      // Windows shows names with direction overrides as they are everywhere.
+      {"a control character shown as ?", u"/a\x1B[1m\u202E/", 80,
+       platform::NamesMaySteerTerminals() ? "/a?[1m?/" : "/a?[1m\u202E/"},
       {"a narrow window", u"/abcdefghij/", 40, "ij/"},
   };
   for (const Row& row : rows) {
@@ -43,7 +46,7 @@ TEST(Progress, LineFitsBelowTheLastColumn) {
     const std::u16string line = ProgressLine(7, row.folder, row.width);
     EXPECT_LT(DisplayColumns(line), static_cast<std::size_t>(row.width));
     const std::string text = U8(line);
-    EXPECT_EQ(text.substr(text.size() - std::string(row.end).size()), row.end);
+    EXPECT_EQ(text.substr(text.size() - row.end.size()), row.end);
   }
   // A window narrower than the words shows nothing rather than a wrap.
   EXPECT_EQ(ProgressLine(7, u"/a/", 20), u"");
