@@ -108,20 +108,18 @@ bool JudgeCodePage(std::uint64_t size, std::uint64_t decided, Pieces& pieces, TF
 // The places the facts name, with their lines and columns.
 bool Locate(const TScanSummary& scan, std::uint64_t markLength, Pieces& pieces,
             TFileFacts& facts) {
-  std::vector<std::uint64_t> places;
-  if (facts.firstInvalid) places.push_back(*facts.firstInvalid);
-  const TTextFinds& finds = scan.finds;
-  if (finds.nul) places.push_back(*finds.nul);
-  if (finds.surrogate) places.push_back(*finds.surrogate);
-  for (const auto& suspect : finds.suspects) {
-    if (suspect) places.push_back(*suspect);
-  }
-  if (places.empty()) return true;
   const std::uint64_t eightBitFrom =
       scan.broken ? scan.firstInvalid : std::numeric_limits<std::uint64_t>::max();
-  TPositionCounter counter(std::move(places), markLength, eightBitFrom);
-  // Through the byte at the last place, so that it is passed.
-  if (!pieces.Each(0, counter.end() + 1, [&](const std::uint8_t* data, std::size_t count) {
+  TPositionCounter counter(markLength, eightBitFrom);
+  const TTextFinds& finds = scan.finds;
+  if (facts.firstInvalid) counter.Add(*facts.firstInvalid);
+  if (finds.nul) counter.Add(*finds.nul);
+  if (finds.surrogate) counter.Add(*finds.surrogate);
+  for (const auto& suspect : finds.suspects) {
+    if (suspect) counter.Add(*suspect);
+  }
+  if (counter.empty()) return true;
+  if (!pieces.Each(0, counter.end(), [&](const std::uint8_t* data, std::size_t count) {
         counter.Feed(data, count);
         return true;
       })) {
