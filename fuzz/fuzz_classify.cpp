@@ -73,8 +73,9 @@ bool SameFacts(const TFileFacts& a, const TFileFacts& b) {
   return a.size == b.size && a.text == b.text && a.bom == b.bom &&
          a.firstNonAscii == b.firstNonAscii && a.firstInvalid == b.firstInvalid &&
          a.line == b.line && a.column == b.column && a.form == b.form &&
-         a.firstNul == b.firstNul && a.firstSurrogate == b.firstSurrogate &&
-         a.suspects == b.suspects && a.codePage == b.codePage;
+         a.codePage == b.codePage && a.Places().firstNul == b.Places().firstNul &&
+         a.Places().firstSurrogate == b.Places().firstSurrogate &&
+         a.Places().suspects == b.Places().suspects && (a.places == nullptr) == (b.places == nullptr);
 }
 
 bool SameFinds(const TTextFinds& a, const TTextFinds& b) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -172,7 +173,8 @@ inline TCharsetKind Facts(const std::string& content, TFileFacts& f) {
     }
     at += length;
   }
-  if (nul) f.firstNul = nul;
+  TTextPlaces places;
+  places.firstNul = nul;
   if (kind == ckUtf8Bom) {
     f.firstInvalid = firstInvalid;
   } else if (firstInvalid) {
@@ -225,9 +227,10 @@ inline TCharsetKind Facts(const std::string& content, TFileFacts& f) {
       f.codePage = GuessCodePage(d + from, static_cast<std::size_t>(to - from));
     }
   } else {
-    f.firstSurrogate = surrogate;
-    f.suspects = suspects;
+    places.firstSurrogate = surrogate;
+    places.suspects = suspects;
   }
+  if (!places.Empty()) f.places = std::make_shared<const TTextPlaces>(places);
   return kind;
 }
 

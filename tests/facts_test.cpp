@@ -88,10 +88,12 @@ std::string Describe(TCharsetKind kind, const TFileFacts& f) {
     text += " invalid=" + std::to_string(*f.firstInvalid);
     if (f.line) text += "@" + std::to_string(*f.line) + ":" + std::to_string(f.column.value_or(0));
   }
-  text += Place("nul", f.firstNul);
-  text += Place("surrogate", f.firstSurrogate);
+  const TTextPlaces& places = f.Places();
+  if (f.places && places.Empty()) text += " (empty places)";
+  text += Place("nul", places.firstNul);
+  text += Place("surrogate", places.firstSurrogate);
   const char* suspects[] = {"fffd", "c1", "double", "bidi"};
-  for (std::size_t k = 0; k < kSuspectCount; ++k) text += Place(suspects[k], f.suspects[k]);
+  for (std::size_t k = 0; k < kSuspectCount; ++k) text += Place(suspects[k], places.suspects[k]);
   if (const char* page = CodePageName(f.codePage)) text += std::string(" ") + page;
   return text;
 }
@@ -368,7 +370,7 @@ TEST(Facts, ReadingStopsWhereTheFactsAreKnown) {
     const TCharsetKind kind =
         ClassifyStream(content.size(), again, buffer.data(), 4, &facts, &again);
     EXPECT_EQ(kind, available >= 8 ? ckText : ckError);
-    EXPECT_EQ(facts.firstNul.has_value(), available >= 8);
+    EXPECT_EQ(facts.Places().firstNul.has_value(), available >= 8);
   }
 }
 

@@ -130,11 +130,13 @@ bool Locate(const TScanSummary& scan, std::uint64_t markLength, Pieces& pieces,
     facts.line = at.line;
     facts.column = at.column;
   }
-  if (finds.nul) facts.firstNul = counter.At(*finds.nul);
-  if (finds.surrogate) facts.firstSurrogate = counter.At(*finds.surrogate);
+  auto places = std::make_shared<TTextPlaces>();
+  if (finds.nul) places->firstNul = counter.At(*finds.nul);
+  if (finds.surrogate) places->firstSurrogate = counter.At(*finds.surrogate);
   for (std::size_t k = 0; k < kSuspectCount; ++k) {
-    if (finds.suspects[k]) facts.suspects[k] = counter.At(*finds.suspects[k]);
+    if (finds.suspects[k]) places->suspects[k] = counter.At(*finds.suspects[k]);
   }
+  if (!places->Empty()) facts.places = std::move(places);
   return true;
 }
 

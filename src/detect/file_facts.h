@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "detect/byte_order_mark.h"
@@ -64,6 +65,30 @@ struct TTextPosition {
   }
 };
 
+// Where the text of a file holds a NUL byte, an encoded surrogate or a
+// suspect character: the first of each.
+struct TTextPlaces {
+  // Text, UTF-8 and UTF-8-BOM: the first NUL byte, searched in the whole
+  // file. Text without a form, and UTF-8 of either kind, holding one is
+  // binary.
+  std::optional<TTextPosition> firstNul;
+  // UTF-8 and UTF-8-BOM: the first encoded surrogate half (ED A0 80 to
+  // ED BF BF), which the kind's table accepts and strict decoders refuse.
+  std::optional<TTextPosition> firstSurrogate;
+  // UTF-8 and UTF-8-BOM: the first character of each suspect kind, indexed
+  // by TSuspect; where a double encoding begins, at its first byte (C3).
+  // In a UTF-8-BOM file whose text breaks, only what comes before the break.
+  std::array<std::optional<TTextPosition>, kSuspectCount> suspects{};
+
+  bool Empty() const {
+    if (firstNul || firstSurrogate) return false;
+    for (const auto& suspect : suspects) {
+      if (suspect) return false;
+    }
+    return true;
+  }
+};
+
 struct TFileFacts {
   // The size taken once before reading; empty when the file could not be
   // opened.
@@ -72,6 +97,17 @@ struct TFileFacts {
   // The mark that decided Unicode or UTF-8-BOM (FF FE 00 00 counts as the
   // UTF-16 little-endian one here; `form` tells them apart).
   ByteOrderMark bom = ByteOrderMark::kNone;
+  // Unicode: the form its mark and content name: UTF-16 by FF FE or FE FF;
+  // UTF-32 LE where the mark is FF FE 00 00 and the whole file decodes as
+  // UTF-32 LE. Text with a NUL byte: the form without a mark that the whole
+  // file decodes as (unicode_forms.h says when); kNone where no form does,
+  // which makes the file binary.
+  TUnicodeForm form = TUnicodeForm::kNone;
+  // 8-bit Text without a NUL byte: the code page its bytes prove
+  // (GuessCodePage, from the file's start up to 1 MiB beyond firstInvalid;
+  // where firstInvalid lies beyond 1 MiB, the sample starts 1 MiB before
+  // it); kUnknown where they prove none.
+  TCodePage codePage = TCodePage::kUnknown;
   // Text and UTF-8: the offset of the first byte 0x80 or above, if any.
   std::optional<std::uint64_t> firstNonAscii;
   // 8-bit Text: the offset where the UTF-8 scan stopped, the start of the
@@ -84,32 +120,18 @@ struct TFileFacts {
   // UTF-8-BOM; empty for Unicode, whose content is no 8-bit text.
   std::optional<std::uint64_t> line;
   std::optional<std::uint64_t> column;
+  // The places of TTextPlaces; null where the text holds none of them, as
+  // most files do, so that a file's facts stay small to hand around.
+  std::shared_ptr<const TTextPlaces> places;
 
-  // Unicode: the form its mark and content name: UTF-16 by FF FE or FE FF;
-  // UTF-32 LE where the mark is FF FE 00 00 and the whole file decodes as
-  // UTF-32 LE. Text with a NUL byte: the form without a mark that the whole
-  // file decodes as (unicode_forms.h says when); kNone where no
-  // form does, which makes the file binary.
-  TUnicodeForm form = TUnicodeForm::kNone;
-  // Text, UTF-8 and UTF-8-BOM: the first NUL byte, searched in the whole
-  // file. Text without a form, and UTF-8 of either kind, holding one is
-  // binary.
-  std::optional<TTextPosition> firstNul;
-  // UTF-8 and UTF-8-BOM: the first encoded surrogate half (ED A0 80 to
-  // ED BF BF), which the kind's table accepts and strict decoders refuse.
-  std::optional<TTextPosition> firstSurrogate;
-  // UTF-8 and UTF-8-BOM: the first character of each suspect kind, indexed
-  // by TSuspect; where a double encoding begins, at its first byte (C3).
-  // In a UTF-8-BOM file whose text breaks, only what comes before the break.
-  std::array<std::optional<TTextPosition>, kSuspectCount> suspects{};
-  // 8-bit Text without a NUL byte: the code page its bytes prove
-  // (GuessCodePage, from the file's start up to 1 MiB beyond firstInvalid;
-  // where firstInvalid lies beyond 1 MiB, the sample starts 1 MiB before
-  // it); kUnknown where they prove none.
-  TCodePage codePage = TCodePage::kUnknown;
+  // The places, empty ones where there are none.
+  const TTextPlaces& Places() const {
+    static const TTextPlaces kNone;
+    return places ? *places : kNone;
+  }
 };
 
 // Text or UTF-8 of either kind that holds a NUL byte no form explains.
 inline bool IsBinary(const TFileFacts& facts) {
-  return facts.firstNul.has_value() && facts.form == TUnicodeForm::kNone;
+  return facts.Places().firstNul.has_value() && facts.form == TUnicodeForm::kNone;
 }
