@@ -3,8 +3,10 @@
 // gathered only when a caller asks for them, so that a run without them
 // reads and scans exactly as it would otherwise.
 //
-// With facts, a file is read further than its kind needs: Text to its end or
-// to its first NUL byte, UTF-8 and UTF-8-BOM to their end, Unicode to its end.
+// With facts, a file is read further than its kind needs: Text to its end,
+// or to its first NUL byte and then from its start for as long as a form of
+// UTF-16 or UTF-32 may fit; UTF-8 and UTF-8-BOM to their end; Unicode to its
+// end; 8-bit Text also the code page's sample.
 // A fact that names a place in the text (a TTextPosition) comes with its line
 // and column, which are counted only once the place is known, by reading the
 // file again up to it. A file that fails while it is read for its facts is
@@ -42,7 +44,7 @@ enum class TUnicodeForm : std::uint8_t {
 // Characters that are valid UTF-8 and yet mark text as broken or deceptive.
 enum class TSuspect : std::uint8_t {
   kReplacement,    // U+FFFD, what an earlier lossy conversion left of a character
-  kC1Control,      // U+0080 to U+009F: Latin-1 or windows-1252 read as Latin-1 and written back
+  kC1Control,      // U+0080 to U+009F: windows-1252 text read as Latin-1 and written as UTF-8
   kDoubleEncoded,  // UTF-8 read as windows-1252 (or Latin-1) and encoded again
   kBidiControl,    // U+202A to U+202E, U+2066 to U+2069: text that reads otherwise than its bytes
 };
@@ -57,7 +59,9 @@ struct TTextPosition {
   // 1-based: one more than the characters before it on its line, a tab
   // counting as one. Up to the first byte that is not UTF-8 (firstInvalid)
   // a character is a UTF-8 sequence; from there on, each byte is one, as in
-  // a single-byte code page. A mark is no character.
+  // a single-byte code page. A mark is no character. (In UTF-16 or UTF-32
+  // without a mark, the place of a NUL byte is counted the same way, which
+  // tells a reader little.)
   std::uint64_t column = 0;
 
   friend bool operator==(const TTextPosition& a, const TTextPosition& b) {
@@ -112,9 +116,8 @@ struct TFileFacts {
   std::optional<std::uint64_t> firstNonAscii;
   // 8-bit Text: the offset where the UTF-8 scan stopped, the start of the
   // first sequence that is not well-formed. UTF-8-BOM: the same for the text
-  // after the mark, whose kind stays UTF-8-BOM. Unicode: the first code unit
-  // of a surrogate without its partner, or the odd last byte of UTF-16 (the
-  // bytes after the last whole unit of UTF-32).
+  // after the mark, whose kind stays UTF-8-BOM. Unicode in UTF-16: the first
+  // code unit of a surrogate without its partner, or the odd last byte.
   std::optional<std::uint64_t> firstInvalid;
   // The line and column of firstInvalid (as in TTextPosition), for Text and
   // UTF-8-BOM; empty for Unicode, whose content is no 8-bit text.
