@@ -72,6 +72,7 @@ class MemorySource final : public ByteSource {
 bool SameFacts(const TFileFacts& a, const TFileFacts& b) {
   return a.size == b.size && a.text == b.text && a.bom == b.bom &&
          a.firstNonAscii == b.firstNonAscii && a.firstInvalid == b.firstInvalid &&
+         a.invalidByte == b.invalidByte &&
          a.line == b.line && a.column == b.column && a.form == b.form &&
          a.codePage == b.codePage && a.Places().firstNul == b.Places().firstNul &&
          a.Places().firstSurrogate == b.Places().firstSurrogate &&

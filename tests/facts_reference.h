@@ -188,6 +188,7 @@ inline TCharsetKind Facts(const std::string& content, TFileFacts& f) {
     f.text = TTextDetail::kAscii;
   }
   if (f.firstInvalid) {
+    f.invalidByte = d[*f.firstInvalid];
     // Its line and column, as the walk above met it.
     std::uint64_t l = 1, c = 1;
     for (std::size_t at = textStart; at < *f.firstInvalid;) {

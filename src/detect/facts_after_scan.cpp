@@ -159,6 +159,7 @@ bool CompleteFacts(TCharsetKind kind, const TScanSummary& scan, std::uint64_t si
       facts.text = scan.broken ? TTextDetail::kEightBit : TTextDetail::kAscii;
       if (scan.broken) {
         facts.firstInvalid = scan.firstInvalid;
+        facts.invalidByte = scan.invalidByte;
         facts.firstNonAscii = scan.firstNonAscii;
       }
       if (scan.finds.nul) {
@@ -172,7 +173,10 @@ bool CompleteFacts(TCharsetKind kind, const TScanSummary& scan, std::uint64_t si
       facts.firstNonAscii = scan.firstNonAscii;
       return Locate(scan, 0, pieces, facts);
     case ckUtf8Bom:
-      if (scan.broken) facts.firstInvalid = scan.firstInvalid;
+      if (scan.broken) {
+        facts.firstInvalid = scan.firstInvalid;
+        facts.invalidByte = scan.invalidByte;
+      }
       return Locate(scan, stream_parts::kUtf8MarkLength, pieces, facts);
   }
   return true;

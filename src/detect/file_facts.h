@@ -119,6 +119,8 @@ struct TFileFacts {
   // after the mark, whose kind stays UTF-8-BOM. Unicode in UTF-16: the first
   // code unit of a surrogate without its partner, or the odd last byte.
   std::optional<std::uint64_t> firstInvalid;
+  // Text and UTF-8-BOM: the byte at firstInvalid, which a report names.
+  std::optional<std::uint8_t> invalidByte;
   // The line and column of firstInvalid (as in TTextPosition), for Text and
   // UTF-8-BOM; empty for Unicode, whose content is no 8-bit text.
   std::optional<std::uint64_t> line;
