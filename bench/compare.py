@@ -364,8 +364,11 @@ def main():
     baseline = os.environ.get("ZSCHECK_BASELINE", "")
     scratch = tempfile.mkdtemp()
     reader_switch = has_reader_switch(zscheck, scratch)
+    load_before = os.getloadavg()[0]
     rows = measure(zscheck, baseline, floor, corpus, scratch, reader_switch)
+    load_between = os.getloadavg()[0]
     pair_rows = measure_pairs(zscheck, baseline, corpus, scratch)
+    load_after = os.getloadavg()[0]
     shutil.rmtree(scratch)
     true_ms = process_start_ms()
 
@@ -383,8 +386,10 @@ def main():
              "`file`, `uchardet` and `enca` read only a prefix of a file, so only `isutf8` is a "
              "whole-file peer; like zscheck it stops at the first byte that is not UTF-8. Every "
              "time includes starting the process (`/bin/true` takes %.1f ms here). The machine "
-             "may be running other work: compare figures within one run only."
-             % (platform.node(), os.cpu_count(), RUNS, true_ms)]
+             "may be running other work: compare figures within one run only. Its load average "
+             "(one minute) was %.1f at the start, %.1f after the table below and %.1f after the "
+             "pairs." % (platform.node(), os.cpu_count(), RUNS, true_ms, load_before, load_between,
+                         load_after)]
     if not reader_switch:
         lines += ["", "This zscheck has no /T switch (a run with /T:1 shows the help and scans "
                   "nothing), so the /T:1 rows and the targets that need them are not available."]
