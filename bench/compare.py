@@ -20,6 +20,7 @@ import json
 import os
 import platform
 import shutil
+import resource
 import statistics
 import subprocess
 import sys
@@ -88,17 +89,24 @@ def commands(case, zscheck, baseline, floor, answer, log):
 
 def alternate(commands, cwd, pairs):
     """Runs the commands one after the other, `pairs` times over (after one
-    warm-up round), and returns each one's wall times in ms, in order."""
-    times = [[] for _ in commands]
+    warm-up round); returns each one's wall times and processor times (user
+    and system, of the process and its threads) in ms, in order."""
+    wall = [[] for _ in commands]
+    cpu = [[] for _ in commands]
     with open(os.devnull, "wb") as sink:
         for round_ in range(pairs + 1):
             for k, command in enumerate(commands):
+                before = resource.getrusage(resource.RUSAGE_CHILDREN)
                 start = time.perf_counter()
                 subprocess.run(command, shell=True, cwd=cwd, stdin=subprocess.DEVNULL,
                                stdout=sink, stderr=sink)
+                elapsed = time.perf_counter() - start
+                after = resource.getrusage(resource.RUSAGE_CHILDREN)
                 if round_ > 0:
-                    times[k].append((time.perf_counter() - start) * 1000)
-    return times
+                    wall[k].append(elapsed * 1000)
+                    cpu[k].append((after.ru_utime - before.ru_utime + after.ru_stime -
+                                   before.ru_stime) * 1000)
+    return wall, cpu
 
 
 def paired_ratio(before, after):
@@ -125,14 +133,18 @@ def measure_pairs(zscheck, baseline, corpus, scratch):
                      ("facts", "%s%s /P:8 /J:%s" % (zscheck, walk, json_file))]
         if baseline:
             runs.append(("baseline", "%s%s /E:%s" % (baseline, walk, log)))
-        times = alternate([command for _, command in runs], cwd, PAIRS)
-        by_key = dict(zip([key for key, _ in runs], times))
-        for key, _ in runs[1:]:
-            before, after = (by_key["baseline"], by_key["plain"]) if key == "baseline" else (
-                by_key["plain"], by_key[key])
-            median, low, high = paired_ratio(before, after)
+        wall, cpu = alternate([command for _, command in runs], cwd, PAIRS)
+        keys = [key for key, _ in runs]
+        wall, cpu = dict(zip(keys, wall)), dict(zip(keys, cpu))
+        for key in keys[1:]:
+            # The plain run is the one judged against the baseline.
+            first, second = ("baseline", "plain") if key == "baseline" else ("plain", key)
+            median, low, high = paired_ratio(wall[first], wall[second])
+            cpu_median, cpu_low, cpu_high = paired_ratio(cpu[first], cpu[second])
             rows.append({"case": case, "key": key, "ratio": median, "low": low, "high": high,
-                         "before": statistics.median(before), "after": statistics.median(after)})
+                         "cpu": cpu_median, "cpu_low": cpu_low, "cpu_high": cpu_high,
+                         "first": statistics.median(wall[first]),
+                         "second": statistics.median(wall[second])})
     return rows
 
 
@@ -317,32 +329,33 @@ def judge(rows, true_ms, reader_switch, baseline):
     return lines, missed
 
 
-PAIR_TEXT = {"check": "/P:8 against the plain run",
-             "facts": "/P:8 /J:file against the plain run",
-             "baseline": "the plain run against the baseline's"}
+PAIR_TEXT = {"check": "plain, then /P:8",
+             "facts": "plain, then /P:8 /J:file",
+             "baseline": "baseline, then plain"}
 
 
 def judge_pairs(pair_rows):
     """The lines of the table of paired runs, with their targets, and the
-    reasons for the targets missed."""
-    lines = ["| case | compared | plain ms | other ms | median ratio | middle half of the pairs "
-             "| target | met |", "|---|---|---:|---:|---:|---|---|---|"]
+    reasons for the targets missed. The targets hold the wall times; the
+    processor times show how much of a difference is work and how much the
+    machine's."""
+    lines = ["| case | compared | first ms | second ms | wall ratio | middle half | "
+             "processor ratio | middle half | target | met |",
+             "|---|---|---:|---:|---:|---|---:|---|---|---|"]
     missed = []
     for row in pair_rows:
         case, key = row["case"], row["key"]
         limit = {"facts": FACTS_TARGETS.get(case), "baseline": NOT_SLOWER_THAN_BASELINE}.get(key)
-        before, after = row["before"], row["after"]
-        if key == "baseline":
-            before, after = after, before  # the plain run is the one judged
         met = "" if limit is None else ("yes" if row["ratio"] <= limit else "no")
-        lines.append("| %s | %s | %.1f | %.1f | %.3f | %.3f to %.3f | %s | %s |" % (
-            CASE_TEXT[case], PAIR_TEXT[key], before, after, row["ratio"], row["low"], row["high"],
-            "" if limit is None else "at most %.2f" % limit, met))
+        lines.append("| %s | %s | %.1f | %.1f | %.3f | %.3f to %.3f | %.3f | %.3f to %.3f | %s | %s |"
+                     % (CASE_TEXT[case], PAIR_TEXT[key], row["first"], row["second"], row["ratio"],
+                        row["low"], row["high"], row["cpu"], row["cpu_low"], row["cpu_high"],
+                        "" if limit is None else "at most %.2f" % limit, met))
         if met == "no":
             missed.append("%s: %s: median ratio %.3f, allowed %.2f; the middle half of the pairs "
-                          "lies between %.3f and %.3f." % (CASE_TEXT[case], PAIR_TEXT[key],
-                                                           row["ratio"], limit, row["low"],
-                                                           row["high"]))
+                          "lies between %.3f and %.3f (processor time: %.3f)." % (
+                              CASE_TEXT[case], PAIR_TEXT[key], row["ratio"], limit, row["low"],
+                              row["high"], row["cpu"]))
     return lines, missed
 
 
@@ -351,8 +364,11 @@ def main():
     baseline = os.environ.get("ZSCHECK_BASELINE", "")
     scratch = tempfile.mkdtemp()
     reader_switch = has_reader_switch(zscheck, scratch)
+    load_before = os.getloadavg()[0]
     rows = measure(zscheck, baseline, floor, corpus, scratch, reader_switch)
+    load_between = os.getloadavg()[0]
     pair_rows = measure_pairs(zscheck, baseline, corpus, scratch)
+    load_after = os.getloadavg()[0]
     shutil.rmtree(scratch)
     true_ms = process_start_ms()
 
@@ -370,8 +386,10 @@ def main():
              "`file`, `uchardet` and `enca` read only a prefix of a file, so only `isutf8` is a "
              "whole-file peer; like zscheck it stops at the first byte that is not UTF-8. Every "
              "time includes starting the process (`/bin/true` takes %.1f ms here). The machine "
-             "may be running other work: compare figures within one run only."
-             % (platform.node(), os.cpu_count(), RUNS, true_ms)]
+             "may be running other work: compare figures within one run only. Its load average "
+             "(one minute) was %.1f at the start, %.1f after the table below and %.1f after the "
+             "pairs." % (platform.node(), os.cpu_count(), RUNS, true_ms, load_before, load_between,
+                         load_after)]
     if not reader_switch:
         lines += ["", "This zscheck has no /T switch (a run with /T:1 shows the help and scans "
                   "nothing), so the /T:1 rows and the targets that need them are not available."]
@@ -396,11 +414,14 @@ def main():
     missed += pair_missed
     lines += ["", "## Facts and the baseline, in alternating pairs", "",
               "Each command of a case ran %d times in turn with the others (after one round to "
-              "warm up), timed from Python, starting the process included. \"/P:8\" gathers "
-              "every fact of file_facts.h and writes no log; \"/P:8 /J:file\" also writes a "
-              "JSON record per file. The ratio is that of each pair's times, so that a load "
-              "that comes and goes hits both runs of a pair alike; the middle half of the "
-              "pairs shows how far the machine spread them." % PAIRS, ""] + pair_table
+              "warm up), timed from Python, starting the process included: the wall time, and "
+              "the processor time (user and system) of the process. \"/P:8\" gathers every "
+              "fact of file_facts.h and writes no log; \"/P:8 /J:file\" also writes a JSON "
+              "record per file; \"plain\" writes the log. Each ratio is the median of the "
+              "pairs' ratios (second / first), so that a load that comes and goes hits both "
+              "runs of a pair alike; the middle half of the pairs shows how far the machine "
+              "spread them. The first and second columns are median wall times." % PAIRS,
+              ""] + pair_table
     if missed:
         lines += ["", "## Why targets are missed", ""] + ["- " + m for m in missed]
     text = "\n".join(lines) + "\n"

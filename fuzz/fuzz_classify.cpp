@@ -72,9 +72,11 @@ class MemorySource final : public ByteSource {
 bool SameFacts(const TFileFacts& a, const TFileFacts& b) {
   return a.size == b.size && a.text == b.text && a.bom == b.bom &&
          a.firstNonAscii == b.firstNonAscii && a.firstInvalid == b.firstInvalid &&
+         a.invalidByte == b.invalidByte &&
          a.line == b.line && a.column == b.column && a.form == b.form &&
-         a.firstNul == b.firstNul && a.firstSurrogate == b.firstSurrogate &&
-         a.suspects == b.suspects && a.codePage == b.codePage;
+         a.codePage == b.codePage && a.Places().firstNul == b.Places().firstNul &&
+         a.Places().firstSurrogate == b.Places().firstSurrogate &&
+         a.Places().suspects == b.Places().suspects && (a.places == nullptr) == (b.places == nullptr);
 }
 
 bool SameFinds(const TTextFinds& a, const TTextFinds& b) {

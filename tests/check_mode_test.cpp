@@ -2,6 +2,8 @@
 // which letters make it.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/check_mode.h"
 #include "test_util.h"
 
@@ -19,21 +21,30 @@ TFileFacts Detail(TTextDetail text) {
   return facts;
 }
 
+// The facts with these places.
+TFileFacts With(TFileFacts facts, const TTextPlaces& places) {
+  facts.places = std::make_shared<const TTextPlaces>(places);
+  return facts;
+}
+
 }  // namespace
 
 TEST(CheckMode, Verdicts) {
-  TFileFacts wide = Detail(TTextDetail::kAscii);
+  TTextPlaces nul;
+  nul.firstNul = TTextPosition{1, 1, 2};
+  TFileFacts wide = With(Detail(TTextDetail::kAscii), nul);
   wide.form = TUnicodeForm::kUtf16Le;
-  wide.firstNul = TTextPosition{1, 1, 2};
   TFileFacts binary = wide;
   binary.form = TUnicodeForm::kNone;
   TFileFacts brokenUnicode;
   brokenUnicode.firstInvalid = 4;
-  TFileFacts surrogate;
-  surrogate.firstSurrogate = TTextPosition{1, 1, 2};
-  TFileFacts suspect;
-  suspect.suspects[static_cast<int>(TSuspect::kC1Control)] = TTextPosition{5, 1, 6};
-  suspect.suspects[static_cast<int>(TSuspect::kBidiControl)] = TTextPosition{2, 1, 3};
+  TTextPlaces encodedSurrogate;
+  encodedSurrogate.firstSurrogate = TTextPosition{1, 1, 2};
+  const TFileFacts surrogate = With(TFileFacts{}, encodedSurrogate);
+  TTextPlaces suspects;
+  suspects.suspects[static_cast<int>(TSuspect::kC1Control)] = TTextPosition{5, 1, 6};
+  suspects.suspects[static_cast<int>(TSuspect::kBidiControl)] = TTextPosition{2, 1, 3};
+  const TFileFacts suspect = With(TFileFacts{}, suspects);
   TFileFacts brokenBom;
   brokenBom.firstInvalid = 5;
   struct Row {

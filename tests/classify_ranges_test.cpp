@@ -189,7 +189,7 @@ TEST(ClassifyRanges, AFileThatBecameShorterIsAnErrorUnlessDecidedBefore) {
   broken[60] = broken[61] = '\0';
   const Outcome decided = Ranged(broken, runner, 4, 8, 90, true);
   EXPECT_EQ(decided.kind, ckText);
-  EXPECT_EQ(decided.facts.firstNul->offset, 60u);
+  EXPECT_EQ(decided.facts.Places().firstNul->offset, 60u);
   EXPECT_EQ(Ranged(broken, runner, 4, 8, 20, false).kind, ckError);
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -172,7 +173,8 @@ inline TCharsetKind Facts(const std::string& content, TFileFacts& f) {
     }
     at += length;
   }
-  if (nul) f.firstNul = nul;
+  TTextPlaces places;
+  places.firstNul = nul;
   if (kind == ckUtf8Bom) {
     f.firstInvalid = firstInvalid;
   } else if (firstInvalid) {
@@ -186,6 +188,7 @@ inline TCharsetKind Facts(const std::string& content, TFileFacts& f) {
     f.text = TTextDetail::kAscii;
   }
   if (f.firstInvalid) {
+    f.invalidByte = d[*f.firstInvalid];
     // Its line and column, as the walk above met it.
     std::uint64_t l = 1, c = 1;
     for (std::size_t at = textStart; at < *f.firstInvalid;) {
@@ -226,9 +229,10 @@ inline TCharsetKind Facts(const std::string& content, TFileFacts& f) {
       f.codePage = GuessCodePage(d + from, static_cast<std::size_t>(to - from));
     }
   } else {
-    f.firstSurrogate = surrogate;
-    f.suspects = suspects;
+    places.firstSurrogate = surrogate;
+    places.suspects = suspects;
   }
+  if (!places.Empty()) f.places = std::make_shared<const TTextPlaces>(places);
   return kind;
 }
 

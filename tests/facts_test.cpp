@@ -5,6 +5,7 @@
 // facts scan of the UTF-8 kernels against the scalar one.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -87,11 +88,18 @@ std::string Describe(TCharsetKind kind, const TFileFacts& f) {
   if (f.firstInvalid) {
     text += " invalid=" + std::to_string(*f.firstInvalid);
     if (f.line) text += "@" + std::to_string(*f.line) + ":" + std::to_string(f.column.value_or(0));
+    if (f.invalidByte) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "/%02X", *f.invalidByte);
+      text += hex;
+    }
   }
-  text += Place("nul", f.firstNul);
-  text += Place("surrogate", f.firstSurrogate);
+  const TTextPlaces& places = f.Places();
+  if (f.places && places.Empty()) text += " (empty places)";
+  text += Place("nul", places.firstNul);
+  text += Place("surrogate", places.firstSurrogate);
   const char* suspects[] = {"fffd", "c1", "double", "bidi"};
-  for (std::size_t k = 0; k < kSuspectCount; ++k) text += Place(suspects[k], f.suspects[k]);
+  for (std::size_t k = 0; k < kSuspectCount; ++k) text += Place(suspects[k], places.suspects[k]);
   if (const char* page = CodePageName(f.codePage)) text += std::string(" ") + page;
   return text;
 }
@@ -137,21 +145,21 @@ TEST(Facts, ByContent) {
       {"UTF-16 BE", BYTES("\0H\0i"), "Text ascii utf-16be nul=0@1:1"},
       {"UTF-16 LE of odd length is binary", BYTES("H\0i\0x"), "Text ascii nul=1@1:2"},
       {"UTF-16 LE with an umlaut", BYTES("H\0\xE4\0"),
-       "Text 8bit utf-16le nonascii=2 invalid=2@1:3 nul=1@1:2"},
+       "Text 8bit utf-16le nonascii=2 invalid=2@1:3/E4 nul=1@1:2"},
       {"UTF-16 LE with a surrogate pair", BYTES("a\0b\0\x3D\xD8\x00\xDE"),
-       "Text 8bit utf-16le nonascii=5 invalid=5@1:6 nul=1@1:2"},
+       "Text 8bit utf-16le nonascii=5 invalid=5@1:6/D8 nul=1@1:2"},
       {"as many NUL bytes at even offsets as at odd ones", BYTES("a\0\x3D\xD8\x00\xDE"),
-       "Text 8bit nonascii=3 invalid=3@1:4 nul=1@1:2"},
+       "Text 8bit nonascii=3 invalid=3@1:4/D8 nul=1@1:2"},
       {"UTF-16 LE with a lone surrogate is binary", BYTES("a\0\x3D\xD8" "b\0"),
-       "Text 8bit nonascii=3 invalid=3@1:4 nul=1@1:2"},
+       "Text 8bit nonascii=3 invalid=3@1:4/D8 nul=1@1:2"},
       {"UTF-32 LE", BYTES("H\0\0\0i\0\0\0"), "Text ascii utf-32le nul=1@1:2"},
       {"UTF-32 BE", BYTES("\0\0\0H\0\0\0i"), "Text ascii utf-32be nul=0@1:1"},
       {"short integers are binary", BYTES("\x01\0\x02\0\x03\0"), "Text ascii nul=1@1:2"},
       {"U+0000 is no text", BYTES("a\0\0\0b\0"), "Text ascii nul=1@1:2"},
       {"an image header", BYTES("\x89PNG\r\n\x1A\n\0\0\0\rIHDR"),
-       "Text 8bit nonascii=0 invalid=0@1:1 nul=8@3:1"},
+       "Text 8bit nonascii=0 invalid=0@1:1/89 nul=8@3:1"},
       {"NUL late in 8-bit text", BYTES("\xC3\xA4\xFFx\0"),
-       "Text 8bit nonascii=0 invalid=2@1:2 nul=4@1:4"},
+       "Text 8bit nonascii=0 invalid=2@1:2/FF nul=4@1:4"},
       {"UTF-8 with NUL", BYTES("\xC3\xA4\0"), "UTF-8 nonascii=0 nul=2@1:2"},
       {"UTF-8-BOM with NUL", BYTES("\xEF\xBB\xBF" "a\0"), "UTF-8-BOM nul=4@1:2"},
       // Marks: the byte order, and where the content breaks.
@@ -208,13 +216,13 @@ TEST(Facts, ByContent) {
       {"every kind", BYTES("\xC2\x80\xEF\xBF\xBD\n\xE2\x81\xA7\xED\xB0\x80\xC3\x83\xC2\xA9\0"),
        "UTF-8 nonascii=0 nul=16@2:5 surrogate=9@2:2 fffd=2@1:2 c1=0@1:1 double=12@2:3 bidi=6@2:1"},
       {"the column of 8-bit text", BYTES("\xC3\xA4\xC3\xA4\n\xC3\xA4x\xE4"),
-       "Text 8bit nonascii=0 invalid=8@2:3"},
+       "Text 8bit nonascii=0 invalid=8@2:3/E4"},
       {"Latin-1 text", BYTES("Gr\xFC\xDF Gott, sch\xF6ne Gr\xFC\xDF" "e"),
-       "Text 8bit nonascii=2 invalid=2@1:3 windows-1252"},
-      {"column after a mark", BYTES("\xEF\xBB\xBF" "ab\xFF"), "UTF-8-BOM invalid=5@1:3"},
+       "Text 8bit nonascii=2 invalid=2@1:3/FC windows-1252"},
+      {"column after a mark", BYTES("\xEF\xBB\xBF" "ab\xFF"), "UTF-8-BOM invalid=5@1:3/FF"},
       {"a mark, a suspect, then a break", BYTES("\xEF\xBB\xBF\xC2\x85x\xFF"),
-       "UTF-8-BOM invalid=6@1:3 c1=3@1:1"},
-      {"suspects of Text are none", BYTES("\xC2\x85\xFF"), "Text 8bit nonascii=0 invalid=2@1:2"},
+       "UTF-8-BOM invalid=6@1:3/FF c1=3@1:1"},
+      {"suspects of Text are none", BYTES("\xC2\x85\xFF"), "Text 8bit nonascii=0 invalid=2@1:2/FF"},
       {"RTF", BYTES("{\\rtf1 \0\xC2\x85}"), "RTF"},
   };
   for (const Row& row : rows) {
@@ -246,7 +254,7 @@ TEST(Facts, TheBreakingByteAndTheFirstUtf8) {
     TFileFacts facts;
     ClassifyStream(row.bytes.size(), source, buffer.data(), 1 << 16, &facts, &source);
     EXPECT_EQ(facts.invalidByte, row.byte);
-    EXPECT_EQ(facts.firstNonAsciiAt, row.nonAscii);
+    EXPECT_EQ(facts.Places().firstNonAscii, row.nonAscii);
   }
 }
 
@@ -396,7 +404,7 @@ TEST(Facts, ReadingStopsWhereTheFactsAreKnown) {
     const TCharsetKind kind =
         ClassifyStream(content.size(), again, buffer.data(), 4, &facts, &again);
     EXPECT_EQ(kind, available >= 8 ? ckText : ckError);
-    EXPECT_EQ(facts.firstNul.has_value(), available >= 8);
+    EXPECT_EQ(facts.Places().firstNul.has_value(), available >= 8);
   }
 }
 

@@ -1,6 +1,7 @@
 // The list of files (/L) and the JSON records (/J) as pure functions.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -194,7 +195,9 @@ TEST(JsonFileRecord, DetailsAndPlaces) {
   TFileFacts wide;
   wide.text = TTextDetail::kAscii;
   wide.form = TUnicodeForm::kUtf16Le;
-  wide.firstNul = TTextPosition{1, 1, 2};
+  TTextPlaces nul;
+  nul.firstNul = TTextPosition{1, 1, 2};
+  wide.places = std::make_shared<const TTextPlaces>(nul);
   TFileFacts binary = wide;
   binary.form = TUnicodeForm::kNone;
   TFileFacts utf32;
@@ -203,10 +206,12 @@ TEST(JsonFileRecord, DetailsAndPlaces) {
   TFileFacts bigEndian;
   bigEndian.bom = ByteOrderMark::kUtf16BigEndian;
   bigEndian.form = TUnicodeForm::kUtf16Be;
+  TTextPlaces found;
+  found.firstSurrogate = TTextPosition{9, 2, 2};
+  found.suspects[static_cast<int>(TSuspect::kReplacement)] = TTextPosition{2, 1, 2};
+  found.suspects[static_cast<int>(TSuspect::kBidiControl)] = TTextPosition{6, 2, 1};
   TFileFacts suspects;
-  suspects.firstSurrogate = TTextPosition{9, 2, 2};
-  suspects.suspects[static_cast<int>(TSuspect::kReplacement)] = TTextPosition{2, 1, 2};
-  suspects.suspects[static_cast<int>(TSuspect::kBidiControl)] = TTextPosition{6, 2, 1};
+  suspects.places = std::make_shared<const TTextPlaces>(found);
   const Row rows[] = {
       {"UTF-16 without a mark", ckText, wide, "\"detail\":\"utf-16le\""},
       {"its first NUL", ckText, wide, "\"first_nul\":1,"},

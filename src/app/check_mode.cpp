@@ -17,7 +17,7 @@ std::optional<TSuspect> FirstSuspect(const TFileFacts& facts) {
   std::optional<TSuspect> first;
   std::uint64_t at = 0;
   for (std::size_t k = 0; k < kSuspectCount; ++k) {
-    const auto& place = facts.suspects[k];
+    const auto& place = facts.Places().suspects[k];
     if (place && (!first || place->offset < at)) {
       first = static_cast<TSuspect>(k);
       at = place->offset;
@@ -40,7 +40,7 @@ TVerdict Judge(const TCheckMode& mode, TCharsetKind kind, const TFileFacts& fact
     verdict.fault = TFault::kBrokenUnicode;
   } else if (kind == ckUtf8Bom && facts.firstInvalid) {
     verdict.fault = TFault::kBrokenUtf8Bom;
-  } else if (facts.firstSurrogate) {
+  } else if (facts.Places().firstSurrogate) {
     verdict.fault = TFault::kSurrogate;
   } else if (!KindAllowed(mode, kind, facts)) {
     verdict.fault = TFault::kKind;

@@ -33,13 +33,13 @@ std::u16string Reason(const TFileResult& result, const TVerdict& verdict) {
     case TFault::kBrokenUtf8Bom:
       return AtLine(u"kein UTF-8", facts.line.value_or(1));
     case TFault::kSurrogate:
-      return AtLine(u"Surrogat", facts.firstSurrogate->line);
+      return AtLine(u"Surrogat", facts.Places().firstSurrogate->line);
     case TFault::kKind:
       if (facts.line) return FormatText(u" (Zeile %s)", {Number(*facts.line)});
       break;
     case TFault::kSuspect:
       return AtLine(u"verdächtig: " + SuspectName(verdict.suspect),
-                    facts.suspects[static_cast<std::size_t>(verdict.suspect)]->line);
+                    facts.Places().suspects[static_cast<std::size_t>(verdict.suspect)]->line);
   }
   return std::u16string();
 }
@@ -67,7 +67,18 @@ void TCheckReport::BeforeSummary() {
   // A quiet run whose report for CI goes to standard output lets that
   // report name the files.
   if (RunSettings.Quiet && ReportToStandardOutput()) return;
-  reported_.ForEach([](const std::u16string& line) { ConsoleWriteLn(line); });
+  // In writes of some thousand lines each rather than one each: a check of
+  // a large tree may list many.
+  std::u16string block;
+  reported_.ForEach([&block](const std::u16string& line) {
+    block += line;
+    block += u"\r\n";
+    if (block.size() >= 32 * 1024) {
+      ConsoleWrite(block);
+      block.clear();
+    }
+  });
+  if (!block.empty()) ConsoleWrite(block);
 }
 
 void TCheckReport::Close() {

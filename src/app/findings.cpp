@@ -91,7 +91,7 @@ TFinding FaultFinding(const TFileResult& result, const TVerdict& verdict,
           {FormText(facts.form)});
       break;
     case TFault::kBinary:
-      finding = At(TFindingLevel::kViolation, TFindingRule::kBinary, *facts.firstNul);
+      finding = At(TFindingLevel::kViolation, TFindingRule::kBinary, *facts.Places().firstNul);
       finding.message = FormatText(u"Binärdatei: NUL-Byte in %s", {Place(finding.line, finding.column)});
       break;
     case TFault::kBrokenUnicode:
@@ -107,12 +107,12 @@ TFinding FaultFinding(const TFileResult& result, const TVerdict& verdict,
                                    {Hex(facts.invalidByte.value_or(0)), Place(finding.line, finding.column)});
       break;
     case TFault::kSurrogate:
-      finding = At(TFindingLevel::kViolation, TFindingRule::kSurrogate, *facts.firstSurrogate);
+      finding = At(TFindingLevel::kViolation, TFindingRule::kSurrogate, *facts.Places().firstSurrogate);
       finding.message = FormatText(u"%s: kodiertes Surrogat in %s",
                                    {KindNames[result.kind], Place(finding.line, finding.column)});
       break;
     case TFault::kSuspect: {
-      const auto& place = facts.suspects[static_cast<std::size_t>(verdict.suspect)];
+      const auto& place = facts.Places().suspects[static_cast<std::size_t>(verdict.suspect)];
       finding = At(TFindingLevel::kViolation, TFindingRule::kSuspect, *place);
       finding.message = FormatText(u"verdächtig: %s in %s; %s",
                                    {SuspectName(verdict.suspect), Place(finding.line, finding.column), allowed});
@@ -151,9 +151,9 @@ TFinding FaultFinding(const TFileResult& result, const TVerdict& verdict,
           break;
         case ckUtf8:
           finding.rule = TFindingRule::kUtf8;
-          if (facts.firstNonAsciiAt) {
-            finding.line = facts.firstNonAsciiAt->line;
-            finding.column = facts.firstNonAsciiAt->column;
+          if (facts.Places().firstNonAscii) {
+            finding.line = facts.Places().firstNonAscii->line;
+            finding.column = facts.Places().firstNonAscii->column;
           }
           finding.message = FormatText(u"UTF-8: erstes Zeichen über ASCII in %s; %s",
                                        {Place(finding.line, finding.column), allowed});
@@ -191,10 +191,10 @@ std::vector<TFinding> FindingsOf(const TFileReport& file) {
   const TFileFacts& facts = result.facts;
   for (std::size_t k = 0; k < kSuspectCount; ++k) {
     const auto suspect = static_cast<TSuspect>(k);
-    if (!facts.suspects[k]) continue;
+    if (!facts.Places().suspects[k]) continue;
     if (verdict.fault == TFault::kSuspect && verdict.suspect == suspect) continue;
     TFinding finding = At(mode.SuspectsForbidden ? TFindingLevel::kViolation : TFindingLevel::kWarning,
-                          TFindingRule::kSuspect, *facts.suspects[k]);
+                          TFindingRule::kSuspect, *facts.Places().suspects[k]);
     finding.message = FormatText(u"verdächtig: %s in %s",
                                  {SuspectName(suspect), Place(finding.line, finding.column)});
     finding.discriminator = std::to_string(k);

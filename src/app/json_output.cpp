@@ -92,9 +92,9 @@ std::string JsonSuspects(const TFileFacts& facts) {
   static const char* const kNames[kSuspectCount] = {"replacement", "c1", "double_encoded", "bidi"};
   std::string object;
   for (std::size_t k = 0; k < kSuspectCount; ++k) {
-    if (!facts.suspects[k]) continue;
+    if (!facts.Places().suspects[k]) continue;
     object += object.empty() ? "{" : ",";
-    object += std::string("\"") + kNames[k] + "\":" + JsonPlace(facts.suspects[k]);
+    object += std::string("\"") + kNames[k] + "\":" + JsonPlace(facts.Places().suspects[k]);
   }
   return object.empty() ? "null" : object + "}";
 }
@@ -179,11 +179,11 @@ std::string JsonFileRecord(const TFileResult& result, std::optional<bool> violat
   record += ",\"line\":" + JsonNumber(facts.line);
   record += ",\"column\":" + JsonNumber(facts.line ? facts.column : std::nullopt);
   record += ",\"first_nul\":" +
-            JsonNumber(facts.firstNul ? std::optional<std::uint64_t>(facts.firstNul->offset)
+            JsonNumber(facts.Places().firstNul ? std::optional<std::uint64_t>(facts.Places().firstNul->offset)
                                       : std::nullopt);
   record += ",\"first_surrogate\":" +
-            JsonNumber(facts.firstSurrogate
-                           ? std::optional<std::uint64_t>(facts.firstSurrogate->offset)
+            JsonNumber(facts.Places().firstSurrogate
+                           ? std::optional<std::uint64_t>(facts.Places().firstSurrogate->offset)
                            : std::nullopt);
   record += ",\"suspect\":" + JsonSuspects(facts);
   const char* page = CodePageName(facts.codePage);

@@ -28,6 +28,14 @@ bool TOutputStream::Create() {
 }
 
 void TOutputStream::Write(std::string_view bytes) {
+  pending_.append(bytes);
+  if (pending_.size() >= kFlushSize) Flush();
+}
+
+void TOutputStream::Flush() {
+  const std::string bytes = std::move(pending_);
+  pending_.clear();
+  if (bytes.empty()) return;
   if (fileName_.empty()) {
     if (platform::WriteStandardOutput(bytes) != platform::SysError::kNone) {
       throw EInOutError(u"Die Ausgabe kann nicht geschrieben werden.");
@@ -38,6 +46,7 @@ void TOutputStream::Write(std::string_view bytes) {
 }
 
 bool TOutputStream::Finish() {
+  Flush();
   if (fileName_.empty()) return true;
   if (file_.Close() != platform::SysError::kNone) failed_ = true;
   if (failed_) ReportNotWritten();

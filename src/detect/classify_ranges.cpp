@@ -170,6 +170,7 @@ bool Combine(const Ranges& ranges, TScanSummary& summary) {
       if (part.broken) {
         summary.broken = true;
         summary.firstInvalid = part.firstInvalid;
+        summary.invalidByte = part.invalidByte;
       }
     }
     if (part.finds.nul) {

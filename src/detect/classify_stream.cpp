@@ -91,6 +91,7 @@ void ContentScan::Take(const std::uint8_t* data, std::size_t size, std::uint64_t
   if (result == usOther) {
     s.broken = true;
     s.firstInvalid = base + stop;
+    s.invalidByte = data[stop];
     // The break itself is a byte of 0x80 or above.
     if (!s.firstNonAscii) s.firstNonAscii = base + FirstNonAscii(data, stop);
   } else if (EndsWithDoubleEncodingLead(data, size)) {

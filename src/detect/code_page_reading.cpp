@@ -302,22 +302,34 @@ const TPageModel& PageModel() {
 // ---------------------------------------------------------------------------
 // Reading the sample.
 
+// The bytes above 0x7F (less 0x80) that a sample holds, in order.
+class TPresentBytes {
+ public:
+  void Add(int b) { bytes_[count_++] = static_cast<std::uint8_t>(b); }
+  const std::uint8_t* begin() const { return bytes_; }
+  const std::uint8_t* end() const { return bytes_ + count_; }
+
+ private:
+  std::uint8_t bytes_[128] = {};
+  int count_ = 0;
+};
+
 // What the sample's bytes cost in one page beyond their weights, each
 // byte's costs over all its occurrences: `hard` and `soft` as above.
 // `alone` counts the letters that stand alone, which only some languages'
 // letters do; `followed` those that a letter follows, which some languages'
 // letters never are.
-void AddContextCosts(const TSampleCounts& counts, const TByteRole* roles, double* soft,
-                     double* hard, double* alone, double* followed) {
+void AddContextCosts(const TSampleCounts& counts, const TPresentBytes& present,
+                     const TByteRole* roles, double* soft, double* hard, double* alone,
+                     double* followed) {
   // Pairs of bytes above 0x7F: what falls on the second byte, and for each
   // byte how many of its neighbours above 0x7F are letters in this page.
   double letterBefore[128] = {}, highBefore[128] = {};
   double letterAfter[128] = {}, highAfter[128] = {};
   double boxBeside[128] = {};
-  for (int a = 0; a < 128; ++a) {
-    if (counts.total[a] == 0) continue;
+  for (const int a : present) {
     const TByteRole& first = roles[a];
-    for (int b = 0; b < 128; ++b) {
+    for (const int b : present) {
       const std::uint32_t c = counts.pairs[a][b];
       if (c == 0) continue;
       const TByteRole& second = roles[b];
@@ -336,8 +348,7 @@ void AddContextCosts(const TSampleCounts& counts, const TByteRole* roles, double
       if (secondLetter) letterAfter[a] += c;
     }
   }
-  for (int b = 0; b < 128; ++b) {
-    if (counts.total[b] == 0) continue;
+  for (const int b : present) {
     const TByteRole& role = roles[b];
     if (IsLetter(role.role)) hard[b] += counts.repeats[b] * kLetterRepeat;
     if (role.role == kRoleBox) soft[b] += std::max(0.0, counts.total[b] - boxBeside[b]) * kLoneBox;
@@ -406,14 +417,15 @@ std::vector<double> AsciiPriors(const TPageModel& model, const TSampleCounts& co
 }
 
 TReading ReadPage(const TPageModel& model, const TSampleCounts& counts,
-                  const std::vector<double>& priors, std::size_t page) {
+                  const TPresentBytes& present, const std::vector<double>& priors,
+                  std::size_t page) {
   TReading reading;
   const TByteRole* roles = model.roles[page];
-  for (int b = 0; b < 128; ++b) {
-    if (counts.total[b] != 0 && roles[b].role == kRoleExcluded) return reading;
+  for (const int b : present) {
+    if (roles[b].role == kRoleExcluded) return reading;
   }
   double soft[128] = {}, hard[128] = {}, alone[128] = {}, followed[128] = {};
-  AddContextCosts(counts, roles, soft, hard, alone, followed);
+  AddContextCosts(counts, present, roles, soft, hard, alone, followed);
   // What one occurrence of a letter or a joiner weighs in a language, on
   // average.
   const auto weightIn = [&](int b, std::size_t l) {
@@ -435,10 +447,8 @@ TReading ReadPage(const TPageModel& model, const TSampleCounts& counts,
   double best = -HUGE_VAL;
   for (std::size_t l = 0; l < model.languages; ++l) {
     double judged = priors[l] - FamilyCost(model.language[l], family);
-    for (int b = 0; b < 128; ++b) {
-      if (counts.total[b] != 0 && byLanguage(b)) {
-        judged += CharCount(counts.total[b]) * weightIn(b, l);
-      }
+    for (const int b : present) {
+      if (byLanguage(b)) judged += CharCount(counts.total[b]) * weightIn(b, l);
     }
     if (judged > best) {
       best = judged;
@@ -450,9 +460,8 @@ TReading ReadPage(const TPageModel& model, const TSampleCounts& counts,
   reading.asciiPrior = priors[reading.language];
   reading.familyCost = FamilyCost(language, family);
   reading.score = reading.asciiPrior - reading.familyCost;
-  for (int b = 0; b < 128; ++b) {
+  for (const int b : present) {
     const std::uint32_t n = counts.total[b];
-    if (n == 0) continue;
     const TByteRole& role = roles[b];
     const double weight = byLanguage(b) ? weightIn(b, reading.language) : role.weight;
     reading.weights[b] = CharCount(n) * (weight - soft[b] / n);
@@ -475,8 +484,13 @@ bool ReadSample(const std::uint8_t* data, std::size_t size, TSampleReadings& rea
   if (!CountSample(data, size, readings.counts)) return false;
   const TPageModel& model = PageModel();
   readings.asciiPriors = AsciiPriors(model, readings.counts);
+  // Text holds few of the 128 bytes above 0x7F; the readings look at those.
+  TPresentBytes present;
+  for (int b = 0; b < 128; ++b) {
+    if (readings.counts.total[b] != 0) present.Add(b);
+  }
   for (std::size_t page = 0; page < kCodePageCount; ++page) {
-    readings.pages[page] = ReadPage(model, readings.counts, readings.asciiPriors, page);
+    readings.pages[page] = ReadPage(model, readings.counts, present, readings.asciiPriors, page);
   }
   readings.weight = 0.0;
   for (std::uint32_t n : readings.counts.total) readings.weight += CharCount(n);

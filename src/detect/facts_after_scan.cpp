@@ -108,21 +108,19 @@ bool JudgeCodePage(std::uint64_t size, std::uint64_t decided, Pieces& pieces, TF
 // The places the facts name, with their lines and columns.
 bool Locate(const TScanSummary& scan, std::uint64_t markLength, Pieces& pieces,
             TFileFacts& facts, bool locateNonAscii = false) {
-  std::vector<std::uint64_t> places;
-  if (facts.firstInvalid) places.push_back(*facts.firstInvalid);
-  if (locateNonAscii && facts.firstNonAscii) places.push_back(*facts.firstNonAscii);
-  const TTextFinds& finds = scan.finds;
-  if (finds.nul) places.push_back(*finds.nul);
-  if (finds.surrogate) places.push_back(*finds.surrogate);
-  for (const auto& suspect : finds.suspects) {
-    if (suspect) places.push_back(*suspect);
-  }
-  if (places.empty()) return true;
   const std::uint64_t eightBitFrom =
       scan.broken ? scan.firstInvalid : std::numeric_limits<std::uint64_t>::max();
-  TPositionCounter counter(std::move(places), markLength, eightBitFrom);
-  // Through the byte at the last place, so that it is passed.
-  if (!pieces.Each(0, counter.end() + 1, [&](const std::uint8_t* data, std::size_t count) {
+  TPositionCounter counter(markLength, eightBitFrom);
+  const TTextFinds& finds = scan.finds;
+  if (facts.firstInvalid) counter.Add(*facts.firstInvalid);
+  if (locateNonAscii && facts.firstNonAscii) counter.Add(*facts.firstNonAscii);
+  if (finds.nul) counter.Add(*finds.nul);
+  if (finds.surrogate) counter.Add(*finds.surrogate);
+  for (const auto& suspect : finds.suspects) {
+    if (suspect) counter.Add(*suspect);
+  }
+  if (counter.empty()) return true;
+  if (!pieces.Each(0, counter.end(), [&](const std::uint8_t* data, std::size_t count) {
         counter.Feed(data, count);
         return true;
       })) {
@@ -133,22 +131,16 @@ bool Locate(const TScanSummary& scan, std::uint64_t markLength, Pieces& pieces,
     facts.line = at.line;
     facts.column = at.column;
   }
-  if (locateNonAscii && facts.firstNonAscii) facts.firstNonAsciiAt = counter.At(*facts.firstNonAscii);
-  if (finds.nul) facts.firstNul = counter.At(*finds.nul);
-  if (finds.surrogate) facts.firstSurrogate = counter.At(*finds.surrogate);
-  for (std::size_t k = 0; k < kSuspectCount; ++k) {
-    if (finds.suspects[k]) facts.suspects[k] = counter.At(*finds.suspects[k]);
+  auto places = std::make_shared<TTextPlaces>();
+  if (locateNonAscii && facts.firstNonAscii) {
+    places->firstNonAscii = counter.At(*facts.firstNonAscii);
   }
-  return true;
-}
-
-// The byte at firstInvalid, which a report names.
-bool ReadInvalidByte(Pieces& pieces, TFileFacts& facts) {
-  if (!facts.firstInvalid) return true;
-  std::vector<std::uint8_t> storage;
-  const std::uint8_t* byte = pieces.Whole(*facts.firstInvalid, *facts.firstInvalid + 1, storage);
-  if (byte == nullptr) return false;
-  facts.invalidByte = *byte;
+  if (finds.nul) places->firstNul = counter.At(*finds.nul);
+  if (finds.surrogate) places->firstSurrogate = counter.At(*finds.surrogate);
+  for (std::size_t k = 0; k < kSuspectCount; ++k) {
+    if (finds.suspects[k]) places->suspects[k] = counter.At(*finds.suspects[k]);
+  }
+  if (!places->Empty()) facts.places = std::move(places);
   return true;
 }
 
@@ -171,6 +163,7 @@ bool CompleteFacts(TCharsetKind kind, const TScanSummary& scan, std::uint64_t si
       facts.text = scan.broken ? TTextDetail::kEightBit : TTextDetail::kAscii;
       if (scan.broken) {
         facts.firstInvalid = scan.firstInvalid;
+        facts.invalidByte = scan.invalidByte;
         facts.firstNonAscii = scan.firstNonAscii;
       }
       if (scan.finds.nul) {
@@ -181,15 +174,17 @@ bool CompleteFacts(TCharsetKind kind, const TScanSummary& scan, std::uint64_t si
         // named.
         if (!JudgeCodePage(size, scan.firstInvalid, pieces, facts)) return false;
       }
-      return Locate(text, 0, pieces, facts) && ReadInvalidByte(pieces, facts);
+      return Locate(text, 0, pieces, facts);
     }
     case ckUtf8:
       facts.firstNonAscii = scan.firstNonAscii;
       return Locate(scan, 0, pieces, facts, true);
     case ckUtf8Bom:
-      if (scan.broken) facts.firstInvalid = scan.firstInvalid;
-      return Locate(scan, stream_parts::kUtf8MarkLength, pieces, facts) &&
-             ReadInvalidByte(pieces, facts);
+      if (scan.broken) {
+        facts.firstInvalid = scan.firstInvalid;
+        facts.invalidByte = scan.invalidByte;
+      }
+      return Locate(scan, stream_parts::kUtf8MarkLength, pieces, facts);
   }
   return true;
 }

@@ -36,6 +36,7 @@ std::uint64_t FirstNonAscii(const std::uint8_t* data, std::size_t size);
 struct TScanSummary {
   bool broken = false;            // a sequence is not well-formed
   std::uint64_t firstInvalid = 0;  // where the first such sequence begins
+  std::uint8_t invalidByte = 0;    // with facts: the byte there
   bool multiByte = false;         // well-formed up to here, with a multi-byte character
   std::optional<std::uint64_t> firstNonAscii;
   // With facts: the first NUL byte anywhere; what the text before the break

@@ -2,31 +2,34 @@
 
 #include <algorithm>
 
-TPositionCounter::TPositionCounter(std::vector<std::uint64_t> offsets, std::uint64_t markLength,
-                                   std::uint64_t eightBitFrom)
-    : places_(std::move(offsets)), markLength_(markLength), eightBitFrom_(eightBitFrom) {
-  std::sort(places_.begin(), places_.end());
-  places_.erase(std::unique(places_.begin(), places_.end()), places_.end());
-  found_.reserve(places_.size());
+void TPositionCounter::Add(std::uint64_t offset) {
+  const auto end = places_.begin() + count_;
+  const auto at = std::lower_bound(places_.begin(), end, offset);
+  if (at != end && *at == offset) return;
+  std::copy_backward(at, end, end + 1);
+  *at = offset;
+  ++count_;
 }
+
+std::uint64_t TPositionCounter::end() const { return count_ == 0 ? 0 : places_[count_ - 1] + 1; }
 
 void TPositionCounter::Feed(const std::uint8_t* data, std::size_t size) {
   const std::uint64_t pieceEnd = offset_ + size;
-  while (found_.size() < places_.size() && places_[found_.size()] < pieceEnd) {
-    const std::uint64_t place = places_[found_.size()];
+  while (passed_ < count_ && places_[passed_] < pieceEnd) {
+    const std::uint64_t place = places_[passed_];
     const auto before = static_cast<std::size_t>(place - offset_);
     Advance(data, before);
     data += before;
     size -= before;
-    found_.push_back({place, line_, column_ + 1});
+    found_[passed_++] = {place, line_, column_ + 1};
   }
   Advance(data, size);
 }
 
 TTextPosition TPositionCounter::At(std::uint64_t offset) const {
-  const auto it = std::lower_bound(places_.begin(), places_.end(), offset);
+  const auto it = std::lower_bound(places_.begin(), places_.begin() + passed_, offset);
   const auto index = static_cast<std::size_t>(it - places_.begin());
-  return index < found_.size() ? found_[index] : TTextPosition{offset, 0, 0};
+  return index < passed_ && places_[index] == offset ? found_[index] : TTextPosition{offset, 0, 0};
 }
 
 void TPositionCounter::Advance(const std::uint8_t* data, std::size_t size) {
