@@ -172,7 +172,7 @@ TEST(JsonFileRecord, EveryFieldNullWhereUnknown) {
             "{\"type\":\"file\",\"kind\":\"Text\",\"detail\":\"8bit\",\"path\":{\"text\":\"/w/x.txt\"},"
             "\"rel\":{\"text\":\"x.txt\"},\"size\":7,\"bom\":null,\"first_non_ascii\":1,"
             "\"first_invalid\":1,\"line\":1,\"column\":2,\"first_nul\":null,\"first_surrogate\":null,"
-            "\"suspect\":null,\"codepage\":\"windows-1252\",\"violation\":true}\n");
+            "\"suspect\":null,\"codepage\":\"windows-1252\",\"error\":null,\"violation\":true}\n");
   TFileResult error;
   error.path = u"/w/gone";
   error.relative = u"gone";
@@ -180,7 +180,7 @@ TEST(JsonFileRecord, EveryFieldNullWhereUnknown) {
             "{\"type\":\"file\",\"kind\":\"Fehler\",\"detail\":null,\"path\":{\"text\":\"/w/gone\"},"
             "\"rel\":{\"text\":\"gone\"},\"size\":null,\"bom\":null,\"first_non_ascii\":null,"
             "\"first_invalid\":null,\"line\":null,\"column\":null,\"first_nul\":null,"
-            "\"first_surrogate\":null,\"suspect\":null,\"codepage\":null}\n");
+            "\"first_surrogate\":null,\"suspect\":null,\"codepage\":null,\"error\":null}\n");
 }
 
 // The details beyond the kind: the form of UTF-16 and UTF-32, binary data,

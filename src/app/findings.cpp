@@ -178,8 +178,19 @@ std::vector<TFinding> FindingsOf(const TFileReport& file) {
   const TFileResult& result = file.result;
   std::vector<TFinding> findings;
   if (result.kind == ckError) {
+    const char16_t* why = u"die Datei kann nicht gelesen werden";
+    switch (result.facts.failure) {
+      case TReadFailure::kNotFound: why = u"die Datei wurde nicht gefunden"; break;
+      case TReadFailure::kAccessDenied:
+        why = u"kein Zugriff auf die Datei, oder sie ist keine gewöhnliche Datei";
+        break;
+      case TReadFailure::kReadFailed:
+        why = u"das Lesen schlug fehl, oder die Datei wurde beim Lesen kürzer";
+        break;
+      case TReadFailure::kNone: break;
+    }
     findings.push_back({TFindingLevel::kError, TFindingRule::kUnreadable,
-                        u"Fehler: die Datei kann nicht gelesen werden", 1, 1, std::string()});
+                        FormatText(u"Fehler: %s", {why}), 1, 1, std::string()});
     return findings;
   }
   const TCheckMode mode = RunSettings.Check.On ? RunSettings.Check : DefaultCheckMode();

@@ -99,6 +99,17 @@ std::string JsonSuspects(const TFileFacts& facts) {
   return object.empty() ? "null" : object + "}";
 }
 
+// Why a file is Fehler, where the reading could tell.
+const char* FailureName(TReadFailure failure) {
+  switch (failure) {
+    case TReadFailure::kNotFound: return "\"not_found\"";
+    case TReadFailure::kAccessDenied: return "\"access_denied\"";
+    case TReadFailure::kReadFailed: return "\"read_failed\"";
+    case TReadFailure::kNone: break;
+  }
+  return "null";
+}
+
 const char* MarkBytes(ByteOrderMark mark, TUnicodeForm form) {
   if (form == TUnicodeForm::kUtf32Le && mark == ByteOrderMark::kUtf16LittleEndian) {
     return "\"FF FE 00 00\"";
@@ -188,6 +199,8 @@ std::string JsonFileRecord(const TFileResult& result, std::optional<bool> violat
   record += ",\"suspect\":" + JsonSuspects(facts);
   const char* page = CodePageName(facts.codePage);
   record += ",\"codepage\":" + (page != nullptr ? JsonString(page) : std::string("null"));
+  record += ",\"error\":";
+  record += FailureName(facts.failure);
   if (violation) record += std::string(",\"violation\":") + (*violation ? "true" : "false");
   return record + "}\n";
 }

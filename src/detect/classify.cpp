@@ -81,8 +81,15 @@ TCharsetKind CheckOpenAndClassify(const std::u16string& path, Check check, Open 
                                   const TClassifyOptions& options) {
   TFileFacts* const facts = options.facts;
   if (facts != nullptr) *facts = TFileFacts{};
+  const auto failed = [facts](TReadFailure failure) {
+    if (facts != nullptr) {
+      *facts = TFileFacts{};
+      facts->failure = failure;
+    }
+    return ckError;
+  };
   try {
-    if (!check()) return ckError;
+    if (!check()) return failed(TReadFailure::kNotFound);
     platform::InputFile file;
     const platform::SysError opened = open(file);
     // Identified once it is open, so that every path to it counts; never
@@ -91,10 +98,13 @@ TCharsetKind CheckOpenAndClassify(const std::u16string& path, Check check, Open 
       if (options.passedOver != nullptr) *options.passedOver = true;
       return ckError;
     }
-    if (opened != platform::SysError::kNone) return ckError;
+    if (opened == platform::SysError::kFileNotFound || opened == platform::SysError::kPathNotFound) {
+      return failed(TReadFailure::kNotFound);
+    }
+    if (opened != platform::SysError::kNone) return failed(TReadFailure::kAccessDenied);
     std::int64_t size = 0;
     // Any size: the file is streamed, never held whole.
-    if (!file.Size(size) || size < 0) return ckError;
+    if (!file.Size(size) || size < 0) return failed(TReadFailure::kReadFailed);
     FileSource source(file);
     FilePositions positions(file);
     std::uint8_t* const buffer = options.buffer != nullptr ? options.buffer : ReadBuffer();
@@ -107,11 +117,10 @@ TCharsetKind CheckOpenAndClassify(const std::u16string& path, Check check, Open 
       kind = ClassifyStream(length, source, buffer, kClassifyChunkSize, facts, &positions);
     }
     // A file that failed while it was read has no facts to tell.
-    if (kind == ckError && facts != nullptr) *facts = TFileFacts{};
+    if (kind == ckError) return failed(TReadFailure::kReadFailed);
     return kind;
   } catch (const std::bad_alloc&) {
-    if (facts != nullptr) *facts = TFileFacts{};
-    return ckError;
+    return failed(TReadFailure::kReadFailed);
   }
 }
 

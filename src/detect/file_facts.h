@@ -96,6 +96,14 @@ struct TTextPlaces {
   }
 };
 
+// Why a file could not be read, where the reading can tell.
+enum class TReadFailure : std::uint8_t {
+  kNone,
+  kNotFound,      // no such file, or the path names none
+  kAccessDenied,  // not allowed, or no regular file on disk (a device, a FIFO)
+  kReadFailed,    // opened, and then a read failed or the file became shorter
+};
+
 struct TFileFacts {
   // The size taken once before reading; empty when the file could not be
   // opened.
@@ -130,6 +138,8 @@ struct TFileFacts {
   // UTF-8-BOM; empty for Unicode, whose content is no 8-bit text.
   std::optional<std::uint64_t> line;
   std::optional<std::uint64_t> column;
+  // ckError: why, where the reading can tell; the other facts are empty.
+  TReadFailure failure = TReadFailure::kNone;
   // The places of TTextPlaces; null where the text holds none of them, as
   // most files do, so that a file's facts stay small to hand around.
   std::shared_ptr<const TTextPlaces> places;

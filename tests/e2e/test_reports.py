@@ -159,12 +159,21 @@ class Reports(ZsTestCase):
     def test_unreadable_files_are_errors_of_their_own(self):
         self.write("a.txt", b"a")
         self.unreadable("gone.txt")
-        result = self.run_full(["/P", "/R:gitlab", "/R:github:" + self.program_path(
-            os.path.join(self.root, "gh.txt"))])
+        os.mkfifo(os.path.join(self.work, "pipe.txt"))
+        result = self.run_full(["/P", "/R:gitlab", "/J:" + os.path.join(self.root, "out.json")])
         self.assertEqual(result.returncode, 2)
         issues = json.loads(result.stdout)
         self.assertEqual([(i["location"]["path"], i["severity"], i["check_name"]) for i in issues],
-                         [("gone.txt", "blocker", "zscheck/unreadable")])
+                         [("gone.txt", "blocker", "zscheck/unreadable"),
+                          ("pipe.txt", "blocker", "zscheck/unreadable")])
+        # With the reason where the reading knows it.
+        self.assertEqual([i["description"] for i in issues],
+                         ["Fehler: die Datei wurde nicht gefunden",
+                          "Fehler: kein Zugriff auf die Datei, oder sie ist keine gewöhnliche Datei"])
+        with open(os.path.join(self.root, "out.json"), encoding="utf-8") as f:
+            records = [json.loads(line) for line in f]
+        self.assertEqual({r["rel"]["text"]: r["error"] for r in records[:-1]},
+                         {"a.txt": None, "gone.txt": "not_found", "pipe.txt": "access_denied"})
 
     def test_names_that_need_escaping_come_through(self):
         if self.windows:
