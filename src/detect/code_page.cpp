@@ -63,7 +63,17 @@ char32_t CodePageChar(TCodePage page, std::uint8_t byte) {
 }
 
 TCodePage GuessCodePage(const std::uint8_t* data, std::size_t size) {
-  const auto readings = std::make_unique<TSampleReadings>();
+  // The counts of a sample take some 80 KiB, most of them for pairs of bytes
+  // above 0x7F that a text never holds. Each thread keeps its own, and only
+  // what a sample filled is cleared again, so that a tree of small 8-bit
+  // files pays for their bytes rather than for the whole table each.
+  thread_local std::unique_ptr<TSampleReadings> kept;
+  if (!kept) kept = std::make_unique<TSampleReadings>();
+  const std::unique_ptr<TSampleReadings>& readings = kept;
+  struct Cleared {
+    TSampleCounts& counts;
+    ~Cleared() { ClearSample(counts); }
+  } cleared{readings->counts};
   if (!ReadSample(data, size, *readings)) return TCodePage::kUnknown;
   const std::size_t best = BestPage(*readings);
   if (best == kCodePageCount || !Plausible(*readings, best)) return TCodePage::kUnknown;

@@ -130,6 +130,18 @@ std::uint8_t LeftSide(const std::uint8_t* data, std::size_t i) {
 
 }  // namespace
 
+void ClearSample(TSampleCounts& counts) {
+  for (int b = 0; b < 128; ++b) {
+    if (counts.total[b] == 0) continue;
+    std::memset(counts.around[b], 0, sizeof counts.around[b]);
+    std::memset(counts.pairs[b], 0, sizeof counts.pairs[b]);
+  }
+  std::memset(counts.repeats, 0, sizeof counts.repeats);
+  std::memset(counts.total, 0, sizeof counts.total);
+  std::memset(counts.ascii, 0, sizeof counts.ascii);
+  std::memset(counts.wordHits, 0, sizeof counts.wordHits);
+}
+
 bool CountSample(const std::uint8_t* data, std::size_t size, TSampleCounts& counts) {
   size = std::min(size, kMostCounted);
   CountAscii(data, size, counts);

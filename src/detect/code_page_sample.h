@@ -43,6 +43,10 @@ struct TSampleCounts {
   std::uint32_t wordHits[32];
 };
 
+// Sets `counts` to zero again after a sample, clearing only the rows of
+// the bytes it held.
+void ClearSample(TSampleCounts& counts);
+
 // Counts `size` bytes from `data` into `counts`, which start at zero; false
 // when no byte is above 0x7F. Bytes beyond the first GiB are not counted,
 // as the counts are 32 bits wide.
