@@ -215,6 +215,8 @@ inline TCharsetKind Facts(const std::string& content, TFileFacts& f) {
         }
         if (highLe == highBe) continue;
         const bool little = highLe > highBe;
+        // One NUL byte alone ("abc\0def\n") makes no text of two-byte units.
+        if (unit == 2 && (little ? highLe : highBe) < 2) continue;
         if (WideFault(d, n, unit, little, true)) continue;
         ++fitting;
         f.form = unit == 2 ? (little ? TUnicodeForm::kUtf16Le : TUnicodeForm::kUtf16Be)

@@ -144,6 +144,8 @@ TEST(Facts, ByContent) {
       {"UTF-16 LE", BYTES("H\0i\0\n\0"), "Text ascii utf-16le nul=1@1:2"},
       {"UTF-16 BE", BYTES("\0H\0i"), "Text ascii utf-16be nul=0@1:1"},
       {"UTF-16 LE of odd length is binary", BYTES("H\0i\0x"), "Text ascii nul=1@1:2"},
+      {"one NUL that happens to decode as UTF-16 is binary", BYTES("abc\0def\n"),
+       "Text ascii nul=3@1:4"},
       {"UTF-16 LE with an umlaut", BYTES("H\0\xE4\0"),
        "Text 8bit utf-16le nonascii=2 invalid=2@1:3/E4 nul=1@1:2"},
       {"UTF-16 LE with a surrogate pair", BYTES("a\0b\0\x3D\xD8\x00\xDE"),

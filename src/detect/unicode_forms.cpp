@@ -110,6 +110,10 @@ TUnicodeForm TUnmarkedForms::Finish() {
   for (int size = 0; size < 2; ++size) {
     const std::uint64_t* highNul = size == 0 ? utf16 : utf32;
     if (highNul[0] == highNul[1]) continue;
+    // Text in UTF-16 holds a NUL byte in many of its units, ASCII and line
+    // ends above all; one alone ("abc\0def\n") is binary data that happens
+    // to decode.
+    if (size == 0 && std::max(highNul[0], highNul[1]) < 2) continue;
     const std::size_t k = 2 * size + (highNul[0] > highNul[1] ? 0 : 1);
     decoders_[k].Finish();
     if (decoders_[k].failed()) continue;

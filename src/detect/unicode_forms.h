@@ -57,7 +57,11 @@ class TUnicodeDecoder {
 };
 
 // The form of content without a mark that holds NUL bytes: all four forms
-// decoded at once, with the NUL bytes counted by their place in a unit.
+// decoded at once, with the NUL bytes counted by their place in a unit. A
+// form fits where the NUL bytes choose its byte order (more of them in the
+// most significant byte of its units), the whole content decodes strictly
+// in it as text, and, for UTF-16, at least two units hold a NUL byte there;
+// where both unit sizes or neither fit, none does.
 class TUnmarkedForms {
  public:
   TUnmarkedForms();
