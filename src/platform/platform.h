@@ -6,6 +6,7 @@
 //   paths.h            the delimiter, full, literal and parent paths, extensions
 //   text.h             upper-casing, code pages, encoding text
 //   files.h            attributes, existence, reading a file, writing the log
+//   file_replace.h     replacing a file's content whole, keeping the rest
 //   directory.h        directories of a walk, their identity, wildcard search
 //   process.h          start-up, command line, current directory, own path
 //   console_device.h   the console operations (Win32-shaped; POSIX emulates)
@@ -30,6 +31,7 @@
 #include "platform/directory.h"
 #include "platform/editor_services.h"
 #include "platform/errors.h"
+#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/process.h"
