@@ -83,7 +83,9 @@ std::vector<std::string> Values(const TAddedSwitch& row) {
     for (const char c : letters) each.emplace_back(1, c);
     return each;
   }
-  if (row.form == TValueForm::kFormatAndPath) return Words(letters);
+  if (row.form == TValueForm::kFormatAndPath || row.form == TValueForm::kChoice) {
+    return Words(letters);
+  }
   return {};
 }
 

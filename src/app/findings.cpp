@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/check_mode.h"
+#include "app/conversion.h"
 #include "app/run_settings.h"
 #include "common/ustring.h"
 #include "platform/paths.h"
@@ -54,6 +55,10 @@ std::vector<TFinding> FindingsOf(const TFileReport& file) {
   if (result.kind == ckError) {
     findings.push_back({TFindingLevel::kError, TFindingRule::kUnreadable,
                         u"Fehler: die Datei kann nicht gelesen werden", 1, 1});
+    return findings;
+  }
+  // Converted (/K /W): no longer what it was.
+  if (file.conversion != nullptr && file.conversion->action == TConversionAction::kConverted) {
     return findings;
   }
   const TCheckMode policy = Policy();

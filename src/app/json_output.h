@@ -45,4 +45,8 @@ class TJsonLines final : public TOutput {
 
 // The JSON forms, exposed for the tests.
 std::string JsonPath(const std::u16string& path);
-std::string JsonFileRecord(const TFileResult& result, std::optional<bool> violation);
+// With the conversion (/K) on, each record tells what it did with the file:
+// "action" (null where nothing), "from", "to" and "reason".
+std::string JsonFileRecord(const TFileResult& result, std::optional<bool> violation,
+                           bool conversionOn = false,
+                           const TConversionRecord* conversion = nullptr);

@@ -43,3 +43,6 @@ class TResultLines {
 // POSIX also DEL, C1, the line and paragraph separators and the
 // bidirectional embeddings, overrides and isolates.
 std::u16string ResultLine(TCharsetKind kind, const std::u16string& path);
+
+// The same line with another word before the path ("Konvertiert").
+std::u16string PathLine(std::u16string_view word, const std::u16string& path);

@@ -1,25 +1,35 @@
 #include "app/results.h"
 
 #include "app/check_mode.h"
+#include "app/conversion.h"
 #include "app/output.h"
 #include "app/result_lines.h"
 #include "app/run_settings.h"
 
-bool FactsWanted() { return RunSettings.Outputs && RunSettings.Outputs->NeedsFacts(); }
+// The conversion decides by the facts too.
+bool FactsWanted() {
+  return RunSettings.Convert.On || (RunSettings.Outputs && RunSettings.Outputs->NeedsFacts());
+}
 
 bool RelativePathsWanted() {
   return RunSettings.Outputs && RunSettings.Outputs->NeedsRelativePaths();
 }
 
 void ReportFile(const TFileResult& result) {
+  if (RunSettings.Convert.On && PassOverLeftover(result.path)) return;
   ++RunSettings.FilesChecked;
   std::optional<bool> violation;
   if (RunSettings.Check.On) violation = JudgeFile(RunSettings.Check, result.kind, result.facts);
+  std::optional<TConversionRecord> conversion;
+  if (RunSettings.Convert.On) conversion = ConvertFile(result, violation);
   const bool listed = RunSettings.FormatFilter.Contains(result.kind);
   if (listed) {
     ++RunSettings.FilesListed;
     RunSettings.ResultLines->push_back(ResultLine(result.kind, result.path));
     if (result.kind == ckError) ++RunSettings.ErrorCount;
   }
-  if (RunSettings.Outputs) RunSettings.Outputs->Report(TFileReport{result, listed, violation});
+  if (RunSettings.Outputs) {
+    RunSettings.Outputs->Report(
+        TFileReport{result, listed, violation, conversion ? &*conversion : nullptr});
+  }
 }

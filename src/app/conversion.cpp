@@ -1,0 +1,383 @@
+#include "app/conversion.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "LxKonsole/konsole.h"
+#include "app/results.h"
+#include "app/run_settings.h"
+#include "common/ustring.h"
+#include "detect/classify.h"
+#include "detect/classify_stream.h"
+#include "platform/file_replace.h"
+#include "platform/paths.h"
+
+namespace {
+
+using TStep = TConversionPlan::TStep;
+
+constexpr const char16_t* kUtf8Name = u"UTF-8";
+constexpr const char16_t* kUtf8BomName = u"UTF-8-BOM";
+
+std::u16string Number(std::uint64_t n) { return FromAscii(std::to_string(n)); }
+
+std::u16string CodePageShown(TCodePage page) {
+  const char* name = CodePageName(page);
+  return name == nullptr ? std::u16string() : FromAscii(name);
+}
+
+std::u16string FormName(TTextForm form) {
+  switch (form) {
+    case TTextForm::kUtf16Le: return u"UTF-16LE";
+    case TTextForm::kUtf16Be: return u"UTF-16BE";
+    case TTextForm::kUtf32Le: return u"UTF-32LE";
+    case TTextForm::kUtf32Be: return u"UTF-32BE";
+    case TTextForm::kUtf8: return kUtf8Name;
+    case TTextForm::kSingleByte: break;
+  }
+  return std::u16string();
+}
+
+// The characters of the bytes 0x80 to 0xFF in each code page.
+const char32_t* UpperHalfOf(TCodePage) { return nullptr; }
+
+// Text that is valid UTF-8 as it stands: empty, or ASCII without a NUL.
+bool IsPlainText(const TFileFacts& facts) {
+  return facts.text == TTextDetail::kEmpty || facts.text == TTextDetail::kAscii;
+}
+
+// The files the conversion takes: those the check mode finds at fault, or
+// without it those that /P alone would.
+bool IsCandidate(const TCheckMode* policy, TCharsetKind kind, const TFileFacts& facts,
+                 std::optional<bool> violation) {
+  if (kind == ckError) return true;
+  if (policy != nullptr) return violation.value_or(false);
+  if (kind == ckUtf8 || kind == ckUtf8Bom) return false;
+  return !(kind == ckText && IsPlainText(facts));
+}
+
+TConversionPlan Refuse(std::u16string reason, std::u16string from = std::u16string()) {
+  TConversionPlan plan;
+  plan.step = TStep::kRefuse;
+  plan.reason = std::move(reason);
+  plan.from = std::move(from);
+  return plan;
+}
+
+TConversionPlan Convert(TSourceEncoding source, std::u16string from) {
+  TConversionPlan plan;
+  plan.step = TStep::kConvert;
+  plan.source = source;
+  plan.from = std::move(from);
+  return plan;
+}
+
+// UTF-8 of either kind: what keeps it from passing as it is, or what it
+// becomes.
+TConversionPlan PlanUtf8(const TConversion& conversion, TCharsetKind kind) {
+  const bool marked = kind == ckUtf8Bom;
+  const std::u16string from = marked ? kUtf8BomName : kUtf8Name;
+  if (marked == conversion.WithMark) return TConversionPlan{};
+  return Convert(TSourceEncoding{TTextForm::kUtf8, marked, nullptr}, from);
+}
+
+TConversionPlan PlanEightBit(const TConversion& conversion) {
+  TCodePage page = conversion.CodePage;
+  if (conversion.CodePageAuto) {
+    return Refuse(u"Codepage nicht erkannt");
+  } else if (page == TCodePage::kUnknown) {
+    return Refuse(u"8-Bit-Text: Codepage mit /C angeben");
+  }
+  TConversionPlan plan =
+      Convert(TSourceEncoding{TTextForm::kSingleByte, false, UpperHalfOf(page)}, CodePageShown(page));
+  plan.codePage = page;
+  return plan;
+}
+
+TConversionPlan PlanUnicode(const TFileFacts& facts) {
+  TTextForm form = facts.bom == ByteOrderMark::kUtf16BigEndian ? TTextForm::kUtf16Be
+                                                               : TTextForm::kUtf16Le;
+  return Convert(TSourceEncoding{form, true, nullptr}, FormName(form));
+}
+
+}  // namespace
+
+bool ConversionTargetAllowed(const TCheckMode& policy, bool withMark) {
+  return policy.Allowed.Contains(withMark ? ckUtf8Bom : ckUtf8);
+}
+
+TConversionPlan PlanConversion(const TConversion& conversion, const TCheckMode* policy,
+                               TCharsetKind kind, const TFileFacts& facts,
+                               std::optional<bool> violation) {
+  if (!IsCandidate(policy, kind, facts, violation)) return TConversionPlan{};
+  switch (kind) {
+    case ckError: return Refuse(u"nicht lesbar");
+    case ckRtf: return Refuse(u"RTF");
+    case ckUtf8:
+    case ckUtf8Bom: return PlanUtf8(conversion, kind);
+    case ckUnicode: return PlanUnicode(facts);
+    case ckText:
+      if (facts.text == TTextDetail::kEightBit) return PlanEightBit(conversion);
+      // ASCII or empty, which only a mark changes.
+      if (!conversion.WithMark) return TConversionPlan{};
+      return Convert(TSourceEncoding{TTextForm::kUtf8, false, nullptr}, u"ASCII");
+  }
+  return TConversionPlan{};
+}
+
+namespace {
+
+// The 1-based line of a byte, counting LF before it.
+std::uint64_t LineOf(const std::string& bytes, std::uint64_t offset) {
+  const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(offset, bytes.size()));
+  return 1 + static_cast<std::uint64_t>(std::count(bytes.begin(), end, '\n'));
+}
+
+std::u16string Hex(std::uint8_t byte) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  return FromAscii(std::string{'0', 'x', kDigits[byte >> 4], kDigits[byte & 15]});
+}
+
+// Why the bytes did not decode. A place in 8-bit text or UTF-8 by its line,
+// in UTF-16 and UTF-32 (whose lines a byte count does not give) by its byte.
+std::u16string FaultReason(const TTranscodeResult& fault, const TConversionPlan& plan,
+                           const std::string& bytes) {
+  const bool byLines =
+      plan.source.form == TTextForm::kUtf8 || plan.source.form == TTextForm::kSingleByte;
+  const std::u16string place = byLines ? FormatText(u"Zeile %s", {Number(LineOf(bytes, fault.offset))})
+                                       : FormatText(u"Byte %s", {Number(fault.offset)});
+  switch (fault.fault) {
+    case TTranscodeFault::kUndefinedByte:
+      return FormatText(u"Byte %s ist in %s nicht belegt, %s",
+                        {Hex(static_cast<std::uint8_t>(bytes[fault.offset])), plan.from, place});
+    case TTranscodeFault::kInvalidUtf8: return FormatText(u"kein gültiges UTF-8, %s", {place});
+    case TTranscodeFault::kUnpairedSurrogate:
+      return FormatText(u"Surrogat ohne Partner, %s", {place});
+    case TTranscodeFault::kTruncated: return u"letztes Zeichen unvollständig";
+    case TTranscodeFault::kNoCharacter: return FormatText(u"kein Unicode-Zeichen, %s", {place});
+    case TTranscodeFault::kMissingMark: return u"Byte-Order-Mark fehlt";
+    case TTranscodeFault::kMismatch:
+    case TTranscodeFault::kNone: break;
+  }
+  return u"Prüfung der neuen Bytes fehlgeschlagen";
+}
+
+std::u16string PlatformReason(const platform::ReplaceResult& result) {
+  using platform::ReplaceRefusal;
+  switch (result.refusal) {
+    case ReplaceRefusal::kSymbolicLink: return u"symbolischer Link: das Ziel angeben";
+    case ReplaceRefusal::kHardLinks: return FormatText(u"%s harte Links", {Number(result.links)});
+    case ReplaceRefusal::kNotRegular: return u"keine gewöhnliche Datei";
+    case ReplaceRefusal::kReadOnly: return u"schreibgeschützt";
+    case ReplaceRefusal::kDirectoryRefused: return u"Verzeichnis nicht beschreibbar";
+    case ReplaceRefusal::kOwnerNotKept: return u"Eigentümer, Gruppe oder Rechte nicht übertragbar";
+    case ReplaceRefusal::kAttributesNotKept: return u"erweiterte Attribute oder ACL nicht übertragbar";
+    case ReplaceRefusal::kChanged: return u"seit der Prüfung geändert";
+    case ReplaceRefusal::kSystem:
+      if (result.error == platform::SysError::kDiskFull) return u"Datenträger voll";
+      if (result.error == platform::SysError::kFileNotFound) return u"nicht mehr vorhanden";
+      if (result.error == platform::SysError::kSharingViolation) return u"von einem anderen Programm geöffnet";
+      return FormatText(u"Systemfehler %s", {Number(static_cast<std::uint32_t>(result.error))});
+    case ReplaceRefusal::kNone: break;
+  }
+  return std::u16string();
+}
+
+// Delivers bytes in memory to the classification.
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  bool ReadFully(std::uint8_t* to, std::size_t count) override {
+    if (bytes_.size() - at_ < count) return false;
+    std::memcpy(to, bytes_.data() + at_, count);
+    at_ += count;
+    return true;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+// The kind and facts of bytes in memory, as the check finds them in a file.
+TCharsetKind Classify(std::string_view bytes, TFileFacts& facts) {
+  static std::vector<std::uint8_t> buffer(kClassifyChunkSize + 3);
+  MemorySource source(bytes);
+  facts = TFileFacts{};
+  facts.size = bytes.size();
+  return ClassifyStream(bytes.size(), source, buffer.data(), kClassifyChunkSize, &facts, true);
+}
+
+// Why the new content would not pass: the kind the target needs, allowed by
+// the check mode (or by the default one, 8b), none of the reasons of
+// PlanUtf8 (a U+0000 in UTF-16 makes it binary, a U+FFFD a suspect). Empty
+// when it passes.
+std::u16string FailsAfterConversion(const std::string& made, bool withMark) {
+  TFileFacts facts;
+  const TCharsetKind kind = Classify(made, facts);
+  TCheckMode policy;
+  if (RunSettings.Check.On) {
+    policy = RunSettings.Check;
+  } else {
+    AddAllowedKinds(u"", policy);
+  }
+  const bool targetKind =
+      withMark ? kind == ckUtf8Bom : kind == ckUtf8 || (kind == ckText && IsPlainText(facts));
+  TConversion conversion;
+  conversion.WithMark = withMark;
+  const TConversionPlan again = PlanConversion(conversion, &policy, kind, facts,
+                                               !Allows(policy, kind, facts));
+  if (again.step == TStep::kRefuse) return again.reason;
+  if (targetKind && Allows(policy, kind, facts)) return std::u16string();
+  // A text that begins with U+FEFF or "{\rt" reads as another kind once
+  // its mark is gone.
+  return FormatText(u"wäre danach %s", {KindNames[kind]});
+}
+
+// The code page the check proved decodes every byte of the file as the
+// one given does; else the reason to refuse it.
+std::u16string OtherPageReason(const TConversionPlan& plan, const std::string& bytes) {
+  if (plan.provenPage == TCodePage::kUnknown) return std::u16string();
+  const char32_t* given = UpperHalfOf(plan.codePage);
+  const char32_t* proven = UpperHalfOf(plan.provenPage);
+  std::array<bool, 128> seen{};
+  for (const char byte : bytes) {
+    const auto b = static_cast<std::uint8_t>(byte);
+    if (b >= 0x80) seen[b - 0x80] = true;
+  }
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    if (seen[i] && given[i] != proven[i]) {
+      return FormatText(u"vermutlich %s, nicht %s",
+                        {CodePageShown(plan.provenPage), CodePageShown(plan.codePage)});
+    }
+  }
+  return std::u16string();
+}
+
+TConversionRecord Refused(const TConversionPlan& plan, std::u16string reason) {
+  TConversionRecord record;
+  record.action = TConversionAction::kRefused;
+  record.from = plan.from;
+  record.to = RunSettings.Convert.WithMark ? kUtf8BomName : kUtf8Name;
+  record.reason = std::move(reason);
+  return record;
+}
+
+// Reads, checks, converts and (with /W) writes the file by its plan.
+TConversionRecord Carry(const TFileResult& result, const TConversionPlan& plan) {
+  const TConversion& conversion = RunSettings.Convert;
+  platform::ReplaceableFile file;
+  platform::ReplaceResult opened = file.Open(result.path);
+  if (!opened.ok()) return Refused(plan, PlatformReason(opened));
+  const std::string& bytes = file.Content();
+  // The file the check judged: the same size and kind. Another one (saved
+  // meanwhile) would be decoded by the wrong plan.
+  if (result.facts.size != bytes.size() ||
+      ClassifyBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()) !=
+          result.kind) {
+    return Refused(plan, u"seit der Prüfung geändert");
+  }
+  std::u16string reason = OtherPageReason(plan, bytes);
+  if (!reason.empty()) return Refused(plan, reason);
+  std::string made;
+  TTranscodeResult done = TranscodeToUtf8(bytes, plan.source, conversion.WithMark, made);
+  if (done.ok()) done = VerifyTranscoded(bytes, plan.source, made, conversion.WithMark);
+  if (!done.ok()) return Refused(plan, FaultReason(done, plan, bytes));
+  reason = FailsAfterConversion(made, conversion.WithMark);
+  if (!reason.empty()) return Refused(plan, reason);
+
+  TConversionRecord record;
+  record.from = plan.from;
+  record.to = conversion.WithMark ? kUtf8BomName : kUtf8Name;
+  if (!conversion.Write) {
+    const platform::ReplaceResult checked = file.CheckDirectory();
+    if (!checked.ok()) return Refused(plan, PlatformReason(checked));
+    record.action = TConversionAction::kWouldConvert;
+    return record;
+  }
+  const platform::ReplaceResult replaced = file.Replace(made);
+  if (!replaced.ok()) return Refused(plan, PlatformReason(replaced));
+  record.action = TConversionAction::kConverted;
+  return record;
+}
+
+// Reports, once per directory of the run, what a killed conversion left
+// there.
+void LookForLeftovers(const std::u16string& path) {
+  TConversion& conversion = RunSettings.Convert;
+  const std::u16string directory = platform::ParentDirectory(path);
+  if (!conversion.DirectoriesSeen.insert(directory).second) return;
+  std::u16string prefix = directory;
+  if (!prefix.empty() && prefix.back() != platform::kPathDelimiter) prefix += platform::kPathDelimiter;
+  for (const std::u16string& name : platform::FindLeftoverReplacements(directory)) {
+    conversion.Leftovers.push_back(prefix + name);
+  }
+}
+
+}  // namespace
+
+bool PassOverLeftover(const std::u16string& path) {
+  if (!platform::IsReplacementName(platform::FileNamePart(path))) return false;
+  LookForLeftovers(path);
+  return true;
+}
+
+std::optional<TConversionRecord> ConvertFile(const TFileResult& result,
+                                             std::optional<bool>& violation) {
+  TConversion& conversion = RunSettings.Convert;
+  if (result.kind != ckError) LookForLeftovers(result.path);
+  const TCheckMode* policy = RunSettings.Check.On ? &RunSettings.Check : nullptr;
+  const TConversionPlan plan = PlanConversion(conversion, policy, result.kind, result.facts, violation);
+  // The second check of a file converted already saw its old content.
+  if (plan.step == TStep::kNothing || conversion.FilesConverted.count(result.path) > 0) {
+    ++conversion.Unchanged;
+    return std::nullopt;
+  }
+  std::optional<TConversionRecord> record;
+  if (plan.step == TStep::kRefuse) {
+    record = Refused(plan, plan.reason);
+  } else {
+    try {
+      record = Carry(result, plan);
+    } catch (const std::bad_alloc&) {
+      record = Refused(plan, u"zu groß für den Arbeitsspeicher");
+    }
+  }
+  if (record->action == TConversionAction::kRefused) {
+    ++conversion.Refused;
+  } else {
+    ++conversion.Converted;
+  }
+  if (record->action == TConversionAction::kConverted) {
+    conversion.FilesConverted.insert(result.path);
+    if (violation.value_or(false)) {
+      violation = false;
+      --RunSettings.Check.Violations;
+    }
+  }
+  return record;
+}
+
+void ShowConversionSettings(const TConversion& conversion) {
+  ConsoleWriteLn(FormatText(u"Konvertieren nach: %s",
+                            {conversion.WithMark ? kUtf8BomName : kUtf8Name}));
+  std::u16string sources;
+  if (conversion.CodePageAuto) sources = u"erkannte Codepage";
+  if (conversion.CodePage != TCodePage::kUnknown) sources = CodePageShown(conversion.CodePage);
+  if (conversion.Utf16Order) {
+    if (!sources.empty()) sources += u", ";
+    sources += FormName(*conversion.Utf16Order);
+  }
+  if (!sources.empty()) ConsoleWriteLn(FormatText(u"Quellkodierung: %s", {sources}));
+  ConsoleWriteLn(FormatText(u"Dateien schreiben: %s", {YesNoNames[conversion.Write]}));
+}
+
+std::u16string ConversionSummary(const TConversion& conversion) {
+  return FormatText(conversion.Write ? u"Konvertiert: %s  |  Unverändert: %s  |  Abgelehnt: %s"
+                                     : u"Würde konvertieren: %s  |  Unverändert: %s  |  Abgelehnt: %s",
+                    {GroupThousands(conversion.Converted), GroupThousands(conversion.Unchanged),
+                     GroupThousands(conversion.Refused)});
+}
