@@ -226,15 +226,15 @@ std::u16string FailsAfterConversion(const std::string& made, bool withMark) {
   }
   const bool targetKind =
       withMark ? kind == ckUtf8Bom : kind == ckUtf8 || (kind == ckText && IsPlainText(facts));
-  TConversion conversion;
-  conversion.WithMark = withMark;
-  const TConversionPlan again = PlanConversion(conversion, &policy, kind, facts,
-                                               !Allows(policy, kind, facts));
-  if (again.step == TStep::kRefuse) return again.reason;
-  if (targetKind && Allows(policy, kind, facts)) return std::u16string();
   // A text that begins with U+FEFF or "{\rt" reads as another kind once
   // its mark is gone.
-  return FormatText(u"wäre danach %s", {KindNames[kind]});
+  if (!targetKind) return FormatText(u"wäre danach %s", {KindNames[kind]});
+  TConversion conversion;
+  conversion.WithMark = withMark;
+  const bool allowed = Allows(policy, kind, facts);
+  const TConversionPlan again = PlanConversion(conversion, &policy, kind, facts, !allowed);
+  if (again.step == TStep::kRefuse) return FormatText(u"wäre danach %s", {again.reason});
+  return allowed ? std::u16string() : FormatText(u"wäre danach %s", {KindNames[kind]});
 }
 
 // The code page the check proved decodes every byte of the file as the
