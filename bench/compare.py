@@ -253,6 +253,23 @@ def judge(rows, true_ms, reader_switch, baseline):
     return lines, missed
 
 
+# The sections that other benchmarks write into the same file, kept as they
+# stand when this one is written anew.
+OTHER_SECTIONS = ["## Converting the tree to UTF-8"]
+
+
+def other_sections(results):
+    kept, keeping = [], False
+    if os.path.exists(results):
+        with open(results) as f:
+            for line in f.read().split("\n"):
+                if line.startswith("## "):
+                    keeping = line in OTHER_SECTIONS
+                if keeping:
+                    kept.append(line)
+    return "\n".join(kept).strip("\n")
+
+
 def main():
     zscheck, floor, corpus, results = sys.argv[1:5]
     baseline = os.environ.get("ZSCHECK_BASELINE", "")
@@ -300,7 +317,8 @@ def main():
     lines += ["", "## Targets", ""] + table
     if missed:
         lines += ["", "## Why targets are missed", ""] + ["- " + m for m in missed]
-    text = "\n".join(lines) + "\n"
+    others = other_sections(results)
+    text = "\n".join(lines) + "\n" + ("\n" + others + "\n" if others else "")
     with open(results, "w") as f:
         f.write(text)
     print(text)
