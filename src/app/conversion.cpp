@@ -331,8 +331,14 @@ std::optional<TConversionRecord> ConvertFile(const TFileResult& result,
   if (result.kind != ckError) LookForLeftovers(result.path);
   const TCheckMode* policy = RunSettings.Check.On ? &RunSettings.Check : nullptr;
   const TConversionPlan plan = PlanConversion(conversion, policy, result.kind, result.facts, violation);
-  // The second check of a file converted already saw its old content.
-  if (plan.step == TStep::kNothing || conversion.FilesConverted.count(result.path) > 0) {
+  // A file that two masks match is checked twice, the second time maybe
+  // before the first one converted it: it is no violation any more.
+  const bool convertedBefore = conversion.FilesConverted.count(result.path) > 0;
+  if (plan.step == TStep::kNothing || convertedBefore) {
+    if (convertedBefore && violation.value_or(false)) {
+      violation = false;
+      --RunSettings.Check.Violations;
+    }
     ++conversion.Unchanged;
     return std::nullopt;
   }
