@@ -582,3 +582,11 @@ class WindowsConversion(ZsTestCase):
         self.assertEqual(self.dos_attributes(system) & ~0x20, 0x4)
         self.assertEqual(sorted(os.listdir(self.work)),
                          ["hidden.txt", "plain.txt", "ro.txt", "system.txt"])
+
+    def test_what_a_killed_run_left_is_reported(self):
+        self.write("le.txt", utf16("x"))
+        left = self.write(".le.txt.0123abcd.zscheck-tmp", b"x")
+        result = self.run_program(["*", "/P:8", "/K"], timeout=LIMIT)
+        lines = result.lines("cp1252")
+        self.assertIn('%s: "%s"' % (LEFTOVER, self.program_path(left)), lines)
+        self.assertIn("Würde konvertieren: 1  |  Unverändert: 0  |  Abgelehnt: 0", lines)
