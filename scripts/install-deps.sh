@@ -27,7 +27,9 @@ case "$what" in
     packages+=(attr acl) ;;
   bench)
     # The peers and the timing tools, and Google Benchmark for the kernels.
-    packages+=(hyperfine moreutils uchardet enca file time python3 libbenchmark-dev) ;;
+    packages+=(hyperfine moreutils uchardet enca file time python3 libbenchmark-dev)
+    # msgunfmt, for the corpus of bench/codepages/ from the translation catalogues.
+    packages+=(gettext) ;;
 esac
 
 # Installs what of the given packages is missing.

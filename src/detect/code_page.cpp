@@ -1,6 +1,11 @@
 #include "detect/code_page.h"
 
+#include <algorithm>
 #include <array>
+#include <memory>
+
+#include "detect/code_page_reading.h"
+#include "detect/code_page_tables.h"
 
 namespace {
 
@@ -9,7 +14,7 @@ struct NamedPage {
   const char* name;
 };
 
-constexpr std::array<NamedPage, 10> kNames = {{
+constexpr std::array<NamedPage, kCodePageCount> kNames = {{
     {TCodePage::kWindows1252, "windows-1252"},
     {TCodePage::kIso8859_15, "iso-8859-15"},
     {TCodePage::kIbm850, "ibm850"},
@@ -23,6 +28,10 @@ constexpr std::array<NamedPage, 10> kNames = {{
 }};
 
 char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
+
+// How far the best reading must lead every reading that decodes the sample
+// otherwise: e to the power of 6, some 400 to 1, as the figures are rough.
+constexpr double kMargin = 6.0;
 
 }  // namespace
 
@@ -46,7 +55,28 @@ TCodePage CodePageByName(std::u16string_view name) {
   return TCodePage::kUnknown;
 }
 
-TCodePage GuessCodePage(const std::uint8_t*, std::size_t) {
-  // Until the bytes are judged, no name is proven.
-  return TCodePage::kUnknown;
+char32_t CodePageChar(TCodePage page, std::uint8_t byte) {
+  if (byte < 0x80) return byte;
+  const int row = static_cast<int>(page) - 1;
+  if (row < 0 || row >= static_cast<int>(kCodePageCount)) return kUndefinedChar;
+  return kCodePageUpperHalves[row][byte - 0x80];
+}
+
+TCodePage GuessCodePage(const std::uint8_t* data, std::size_t size) {
+  const auto readings = std::make_unique<TSampleReadings>();
+  if (!ReadSample(data, size, *readings)) return TCodePage::kUnknown;
+  const std::size_t best = BestPage(*readings);
+  if (best == kCodePageCount || !Plausible(*readings, best)) return TCodePage::kUnknown;
+  // Among the pages that decode the sample as the best one does, the most
+  // common is named: the one listed first.
+  std::size_t named = best;
+  for (std::size_t page = 0; page < kCodePageCount; ++page) {
+    if (!readings->pages[page].open || page == best) continue;
+    if (DecodeAlike(readings->counts, page, best)) {
+      named = std::min(named, page);
+    } else if (Lead(*readings, best, page) < kMargin) {
+      return TCodePage::kUnknown;
+    }
+  }
+  return kNames[named].page;
 }

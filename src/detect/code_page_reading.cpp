@@ -1,0 +1,535 @@
+#include "detect/code_page_reading.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "detect/code_page.h"
+#include "detect/code_page_text.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The weights, as natural logarithms of how likely a character of text is.
+
+// A letter beyond ASCII weighs the share of such letters among the letters
+// of text in its script, times the letter's share among them in the
+// language the reading is judged in; a letter that language does not hold
+// weighs as if that share were kForeignLetterShare. The share of letters
+// beyond ASCII is taken alike for every language in Latin script: it varies
+// as much with the kind of text as with the language (a list of place names
+// holds many), and would favour the languages with many such letters for
+// any text that holds many. Text in Cyrillic script holds ASCII letters in
+// commands, options and names.
+constexpr double kLatinBeyondAscii = 0.04;
+constexpr double kCyrillicBeyondAscii = 0.85;
+constexpr double kForeignLetterShare = 0.0003;
+// The shares of a Latin-script language's few letters beyond ASCII are
+// rough and vary with the kind of text; they count at half their logarithm,
+// so that whether a language holds a letter at all decides more than how
+// often it does (æ in ibm850 against ë in macintosh). The shares of
+// Cyrillic letters, the whole alphabet, count in full.
+constexpr double kLatinShareTrust = 0.5;
+// Signs by their use (code_page_text.h); box drawing, with which DOS text
+// draws its tables and frames.
+constexpr double kCommonSign = -6.0;
+constexpr double kUsualSign = -8.5;
+constexpr double kJoinerSign = -7.0;
+constexpr double kRareSign = -12.0;
+constexpr double kBoxSign = -7.0;
+
+// What a language costs when read in a page of another family (German text
+// in windows-1250).
+constexpr double kOtherFamily = 3.0;
+
+// The ASCII letters tell which languages the sample is likely in: their
+// log-likelihood under each language's profile times kAsciiTrust, plus
+// kWordHit for each of the language's common words the sample holds, less
+// the best language's, and never below -kAsciiCap. The profiles are rough
+// and text holds foreign words, so they tip close cases without overruling
+// the letters beyond ASCII. A letter's share counts as at least
+// kAsciiLeastPercent.
+constexpr double kAsciiTrust = 0.25;
+constexpr double kWordHit = 3.5;
+constexpr double kAsciiCap = 12.0;
+constexpr double kAsciiLeastPercent = 0.1;
+// Text of many languages (the last language of code_page_text.h) counts as
+// this much less likely than text of the language the ASCII letters point
+// to.
+constexpr double kMixedCost = 6.0;
+
+// Hard costs: what text rarely does, each occurrence evidence.
+// An upper-case letter after a lower-case one in a word ("fÅr"), a
+// lower-case one after two upper-case ones ("CONSERVê").
+constexpr double kCaseBreak = 8.0;
+// A Cyrillic letter beside a Latin one.
+constexpr double kScriptMix = 6.0;
+// A sign other than an apostrophe or the like with letters on both sides
+// ("bene”tigt").
+constexpr double kSignInWord = 5.0;
+// Box drawing beside a letter, for each side.
+constexpr double kBoxByLetter = 5.0;
+// A letter beyond ASCII for the third time or more in a row ("ÄÄÄ" is
+// "───" in ibm850).
+constexpr double kLetterRepeat = 12.0;
+
+// Soft costs: what text does less often than the alternative; they weigh
+// like the characters themselves.
+// An upper-case letter that begins a word.
+constexpr double kCapital = 1.0;
+// A sign other than punctuation beside a letter, for each side ("½Ñó«®" for
+// "левой" in ibm866, "€gypte" for "Ägypte" in macintosh).
+constexpr double kSignByLetter = 2.0;
+// Box drawing with no box drawing beside it: frames and tables join their
+// pieces ("╖" alone for "À" in ibm437).
+constexpr double kLoneBox = 5.0;
+// A quote that opens, after a word and before none ("a ‚t‚" for "a été" in
+// windows-1252).
+constexpr double kOpenerAfterWord = 3.0;
+// A letter right after a digit ("3ş" where "3º" is meant).
+constexpr double kLetterAfterDigit = 1.5;
+// A letter that stands alone, where its language has no word of that one
+// letter.
+constexpr double kLoneLetter = 1.5;
+// A letter that a language has only at the end of a word, inside one
+// ("opciùn" for "opción" in ibm850: Italian has ù only at the end).
+constexpr double kNotFinal = 4.0;
+// An apostrophe inside a word of a language that has none there ("l’nea"
+// for "línea" in windows-1252).
+constexpr double kNoApostrophes = 3.0;
+
+// A byte that stands many times is still one piece of evidence: a text
+// that holds one letter beyond ASCII a hundred times ("Tilg\x91ngelig", æ in
+// ibm850 and ë in macintosh) proves no more about it than one language's
+// share of that letter against another's. So a byte's weight counts at most
+// kFullCount times; its hard costs count in full up to kFullCount
+// occurrences and with the logarithm of the count beyond.
+constexpr double kFullCount = 3.0;
+
+// Between pages of two families, a byte that stands once and is a letter in
+// both readings leads by at most this much beyond its hard costs: each page
+// serves other languages, and one letter foreign to the text in one reading
+// may be a foreign name ("Liège" in Croatian text, "Ličge" in windows-1250)
+// or a slip ("Vĺjer" in Swedish text) as well as the mark of the other page.
+constexpr double kSingleByteLead = 3.0;
+
+// How a reading must read at all (Plausible): at most this much hard cost
+// on average per byte beyond ASCII; and, read as a Cyrillic language, once
+// it holds kLeastLettersJudged letters, their weights at most kMostSurprise
+// below that language's average per letter. Greek text read as
+// windows-1251 holds Cyrillic letters, but not as Russian has them. (The
+// letters beyond ASCII of a Latin-script language are too few for that
+// test, and foreign names bring in others.)
+constexpr double kMostHardPerByte = 0.15;
+constexpr double kLeastLettersJudged = 20.0;
+constexpr double kMostSurprise = 0.6;
+
+double CharCount(std::uint32_t n) { return n < kFullCount ? n : kFullCount; }
+double CostCount(std::uint32_t n) {
+  return n <= kFullCount ? n : kFullCount * (1.0 + std::log(n / kFullCount));
+}
+
+// ---------------------------------------------------------------------------
+// What each byte is in each page.
+
+enum TRole : std::uint8_t {
+  kRoleExcluded,  // undefined or a C1 control: rules the page out
+  kRoleLatin,     // a letter of the Latin script
+  kRoleCyrillic,  // a letter of the Cyrillic script
+  kRoleBox,
+  kRoleSign,
+  kRoleJoiner,  // a sign that may stand inside a word
+};
+
+struct TByteRole {
+  TRole role;
+  bool upper;
+  double weight;      // of a sign or box drawing; letters are weighed by language
+  double afterDigit;  // of a sign right after a digit
+  bool byWords;       // a sign that stands by words: no cost beside a letter
+  bool opens;         // a sign that stands before a word, never after one
+};
+
+bool IsLetter(TRole role) { return role == kRoleLatin || role == kRoleCyrillic; }
+
+TScriptFamily FamilyOf(std::size_t page) {
+  switch (static_cast<TCodePage>(page + 1)) {
+    case TCodePage::kWindows1250:
+    case TCodePage::kIso8859_2:
+      return TScriptFamily::kCentral;
+    case TCodePage::kWindows1251:
+    case TCodePage::kKoi8R:
+    case TCodePage::kIbm866:
+      return TScriptFamily::kCyrillic;
+    default:
+      return TScriptFamily::kWestern;
+  }
+}
+
+// What a language costs when read in a page of `family`.
+double FamilyCost(const TTextLanguage& language, TScriptFamily family) {
+  if (language.family == family) return 0.0;
+  if (language.family == TScriptFamily::kLatin && family != TScriptFamily::kCyrillic) return 0.0;
+  return kOtherFamily;
+}
+
+double BeyondAscii(const TTextLanguage& language) {
+  return language.family == TScriptFamily::kCyrillic ? kCyrillicBeyondAscii : kLatinBeyondAscii;
+}
+
+double ShareTrust(const TTextLanguage& language) {
+  return language.family == TScriptFamily::kCyrillic ? 1.0 : kLatinShareTrust;
+}
+
+TByteRole SignRole(char32_t sign) {
+  switch (SignUse(sign)) {
+    case TSignUse::kPunctuation: return {kRoleSign, false, kCommonSign, kCommonSign, true, false};
+    case TSignUse::kOpening: return {kRoleSign, false, kCommonSign, kCommonSign, true, true};
+    case TSignUse::kCommon: return {kRoleSign, false, kCommonSign, kCommonSign, false, false};
+    case TSignUse::kUsual: return {kRoleSign, false, kUsualSign, kUsualSign, false, false};
+    case TSignUse::kNumeric: return {kRoleSign, false, kUsualSign, kCommonSign, false, false};
+    case TSignUse::kJoiner: return {kRoleJoiner, false, kJoinerSign, kJoinerSign, true, false};
+    case TSignUse::kRare: break;
+  }
+  return {kRoleSign, false, kRareSign, kRareSign, false, false};
+}
+
+constexpr std::uint8_t kWordLetter = 1;   // a word of one letter
+constexpr std::uint8_t kFinalLetter = 2;  // only at the end of a word
+
+// The weights of every byte of every page in every language, worked out once.
+struct TPageModel {
+  std::size_t languages = 0;
+  const TTextLanguage* language = nullptr;
+  TByteRole roles[kCodePageCount][128];
+  // [page][byte][language]: the weight of a letter byte, and its flags.
+  std::vector<float> letterWeights;
+  std::vector<std::uint8_t> letterFlags;
+  // What a letter of each language weighs on average in its text.
+  std::vector<double> expected;
+  // The logarithm of each ASCII letter's share of each language's text.
+  std::vector<std::array<double, 26>> asciiWeights;
+
+  std::size_t At(std::size_t page, int byte, std::size_t l) const {
+    return (page * 128 + byte) * languages + l;
+  }
+  double LetterWeight(std::size_t page, int byte, std::size_t l) const {
+    return letterWeights[At(page, byte, l)];
+  }
+  std::uint8_t LetterFlags(std::size_t page, int byte, std::size_t l) const {
+    return letterFlags[At(page, byte, l)];
+  }
+};
+
+void AddLanguageWeights(TPageModel& model, std::size_t l) {
+  const TTextLanguage& language = model.language[l];
+  double total = 0.0, entropy = 0.0;
+  for (std::size_t k = 0; k < language.count; ++k) total += language.letters[k].percent;
+  for (std::size_t k = 0; k < language.count; ++k) {
+    const double share = language.letters[k].percent / total;
+    entropy += share * std::log(share);
+  }
+  const double beyond = std::log(BeyondAscii(language));
+  model.expected[l] = beyond + ShareTrust(language) * entropy;
+  double asciiTotal = 0.0;
+  for (int k = 0; k < 26; ++k) asciiTotal += std::max(language.asciiPercent[k], kAsciiLeastPercent);
+  for (int k = 0; k < 26; ++k) {
+    model.asciiWeights[l][k] = std::log((1.0 - BeyondAscii(language)) *
+                                        std::max(language.asciiPercent[k], kAsciiLeastPercent) /
+                                        asciiTotal);
+  }
+  for (std::size_t page = 0; page < kCodePageCount; ++page) {
+    for (int byte = 0; byte < 128; ++byte) {
+      if (!IsLetter(model.roles[page][byte].role)) continue;
+      const char32_t lower = kCodePageFacts[page][byte].lower;
+      double share = 0.0;
+      for (std::size_t k = 0; k < language.count; ++k) {
+        if (language.letters[k].letter == lower) share = language.letters[k].percent / total;
+      }
+      model.letterWeights[model.At(page, byte, l)] = static_cast<float>(
+          share > 0.0 ? beyond + ShareTrust(language) * std::log(share)
+                      : beyond + std::log(kForeignLetterShare));
+      std::uint8_t& flags = model.letterFlags[model.At(page, byte, l)];
+      for (const char32_t* w = language.wordLetters; *w != 0; ++w) {
+        if (*w == lower) flags |= kWordLetter;
+      }
+      for (const char32_t* w = language.finalLetters; *w != 0; ++w) {
+        if (*w == lower) flags |= kFinalLetter;
+      }
+    }
+  }
+}
+
+TPageModel MakePageModel() {
+  TPageModel model;
+  model.language = TextLanguages(&model.languages);
+  for (std::size_t page = 0; page < kCodePageCount; ++page) {
+    for (int byte = 0; byte < 128; ++byte) {
+      const TCodePageCharFacts& facts = kCodePageFacts[page][byte];
+      TByteRole& role = model.roles[page][byte];
+      switch (facts.kind) {
+        case kUndefined:
+        case kControl:
+          role = {kRoleExcluded, false, 0.0, 0.0, false, false};
+          break;
+        case kBox:
+          role = {kRoleBox, false, kBoxSign, kBoxSign, false, false};
+          break;
+        case kOther:
+          role = SignRole(kCodePageUpperHalves[page][byte]);
+          break;
+        case kLatinLetter:
+        case kCyrillicLetter:
+          role = {facts.kind == kLatinLetter ? kRoleLatin : kRoleCyrillic, facts.upper, 0.0, 0.0,
+                  true, false};
+          break;
+      }
+    }
+  }
+  const std::size_t size = kCodePageCount * 128 * model.languages;
+  model.letterWeights.assign(size, 0.0f);
+  model.letterFlags.assign(size, 0);
+  model.expected.resize(model.languages);
+  model.asciiWeights.resize(model.languages);
+  for (std::size_t l = 0; l < model.languages; ++l) AddLanguageWeights(model, l);
+  return model;
+}
+
+const TPageModel& PageModel() {
+  static const TPageModel model = MakePageModel();
+  return model;
+}
+
+// ---------------------------------------------------------------------------
+// Reading the sample.
+
+// What the sample's bytes cost in one page beyond their weights, each
+// byte's costs over all its occurrences: `hard` and `soft` as above.
+// `alone` counts the letters that stand alone, which only some languages'
+// letters do; `followed` those that a letter follows, which some languages'
+// letters never are.
+void AddContextCosts(const TSampleCounts& counts, const TByteRole* roles, double* soft,
+                     double* hard, double* alone, double* followed) {
+  // Pairs of bytes above 0x7F: what falls on the second byte, and for each
+  // byte how many of its neighbours above 0x7F are letters in this page.
+  double letterBefore[128] = {}, highBefore[128] = {};
+  double letterAfter[128] = {}, highAfter[128] = {};
+  double boxBeside[128] = {};
+  for (int a = 0; a < 128; ++a) {
+    if (counts.total[a] == 0) continue;
+    const TByteRole& first = roles[a];
+    for (int b = 0; b < 128; ++b) {
+      const std::uint32_t c = counts.pairs[a][b];
+      if (c == 0) continue;
+      const TByteRole& second = roles[b];
+      const bool firstLetter = IsLetter(first.role), secondLetter = IsLetter(second.role);
+      if (firstLetter && secondLetter) {
+        if (first.role != second.role) hard[b] += c * kScriptMix;
+        if (!first.upper && second.upper) hard[b] += c * kCaseBreak;
+      } else if (secondLetter && second.upper) {
+        soft[b] += c * kCapital;
+      }
+      highBefore[b] += c;
+      highAfter[a] += c;
+      if (first.role == kRoleBox) boxBeside[b] += c;
+      if (second.role == kRoleBox) boxBeside[a] += c;
+      if (firstLetter) letterBefore[b] += c;
+      if (secondLetter) letterAfter[a] += c;
+    }
+  }
+  for (int b = 0; b < 128; ++b) {
+    if (counts.total[b] == 0) continue;
+    const TByteRole& role = roles[b];
+    if (IsLetter(role.role)) hard[b] += counts.repeats[b] * kLetterRepeat;
+    if (role.role == kRoleBox) soft[b] += std::max(0.0, counts.total[b] - boxBeside[b]) * kLoneBox;
+    // Where a neighbour is above 0x7F, the share of letters among the
+    // byte's neighbours there stands for whether it is a letter.
+    const double highLetterBefore = highBefore[b] > 0 ? letterBefore[b] / highBefore[b] : 0.0;
+    const double highLetterAfter = highAfter[b] > 0 ? letterAfter[b] / highAfter[b] : 0.0;
+    for (int left = 0; left < kSides; ++left) {
+      for (int right = 0; right < kSides; ++right) {
+        const std::uint32_t c = counts.around[b][left][right];
+        if (c == 0) continue;
+        const double letterLeft = left == kSideHigh ? highLetterBefore : IsAsciiLetterSide(left);
+        const double letterRight =
+            right == kSideHigh ? highLetterAfter : IsAsciiLetterSide(right);
+        double easy = 0.0, odd = 0.0;
+        switch (role.role) {
+          case kRoleLatin:
+          case kRoleCyrillic:
+            if (role.upper) {
+              if (left == kSideLower) odd += kCaseBreak;
+              else if (left == kSideDigit || left == kSideOther) easy += kCapital;
+            } else if (right == kSideUpper || left == kSideCaps) {
+              odd += kCaseBreak;
+            }
+            if (role.role == kRoleCyrillic) {
+              odd += (IsAsciiLetterSide(left) + IsAsciiLetterSide(right)) * kScriptMix;
+            }
+            if (left == kSideDigit) easy += kLetterAfterDigit;
+            alone[b] += c * (1.0 - letterLeft) * (1.0 - letterRight);
+            followed[b] += c * letterRight;
+            break;
+          case kRoleBox:
+            odd += (letterLeft + letterRight) * kBoxByLetter;
+            break;
+          case kRoleSign:
+            odd += letterLeft * letterRight * kSignInWord;
+            if (!role.byWords) easy += (letterLeft + letterRight) * kSignByLetter;
+            if (role.opens) easy += letterLeft * (1.0 - letterRight) * kOpenerAfterWord;
+            if (left == kSideDigit) easy += role.weight - role.afterDigit;
+            break;
+          default:
+            break;
+        }
+        soft[b] += c * easy;
+        hard[b] += c * odd;
+      }
+    }
+  }
+}
+
+std::vector<double> AsciiPriors(const TPageModel& model, const TSampleCounts& counts) {
+  std::vector<double> priors(model.languages, 0.0);
+  double best = -HUGE_VAL;
+  for (std::size_t l = 0; l < model.languages; ++l) {
+    double letters = 0.0;
+    for (int k = 0; k < 26; ++k) letters += counts.ascii[k] * model.asciiWeights[l][k];
+    priors[l] = kAsciiTrust * letters + (l < 32 ? kWordHit * counts.wordHits[l] : 0.0);
+    best = std::max(best, priors[l]);
+  }
+  for (double& prior : priors) prior = std::max(-kAsciiCap, prior - best);
+  // Text of many languages reads like none of them in particular.
+  for (std::size_t l = 0; l < model.languages; ++l) {
+    if (model.language[l].family == TScriptFamily::kLatin) priors[l] = -kMixedCost;
+  }
+  return priors;
+}
+
+TReading ReadPage(const TPageModel& model, const TSampleCounts& counts,
+                  const std::vector<double>& priors, std::size_t page) {
+  TReading reading;
+  const TByteRole* roles = model.roles[page];
+  for (int b = 0; b < 128; ++b) {
+    if (counts.total[b] != 0 && roles[b].role == kRoleExcluded) return reading;
+  }
+  double soft[128] = {}, hard[128] = {}, alone[128] = {}, followed[128] = {};
+  AddContextCosts(counts, roles, soft, hard, alone, followed);
+  // What one occurrence of a letter or a joiner weighs in a language, on
+  // average.
+  const auto weightIn = [&](int b, std::size_t l) {
+    if (roles[b].role == kRoleJoiner) {
+      return roles[b].weight - (model.language[l].apostrophes ? 0.0 : kNoApostrophes);
+    }
+    double weight = model.LetterWeight(page, b, l);
+    const std::uint8_t flags = model.LetterFlags(page, b, l);
+    if (!(flags & kWordLetter)) weight -= kLoneLetter * alone[b] / counts.total[b];
+    if (flags & kFinalLetter) weight -= kNotFinal * followed[b] / counts.total[b];
+    return weight;
+  };
+  const auto byLanguage = [&](int b) {
+    return IsLetter(roles[b].role) || roles[b].role == kRoleJoiner;
+  };
+  // The language the letters read best as, after the ASCII letters' say and
+  // the family of the page.
+  const TScriptFamily family = FamilyOf(page);
+  double best = -HUGE_VAL;
+  for (std::size_t l = 0; l < model.languages; ++l) {
+    double judged = priors[l] - FamilyCost(model.language[l], family);
+    for (int b = 0; b < 128; ++b) {
+      if (counts.total[b] != 0 && byLanguage(b)) {
+        judged += CharCount(counts.total[b]) * weightIn(b, l);
+      }
+    }
+    if (judged > best) {
+      best = judged;
+      reading.language = l;
+    }
+  }
+  const TTextLanguage& language = model.language[reading.language];
+  reading.open = true;
+  reading.asciiPrior = priors[reading.language];
+  reading.familyCost = FamilyCost(language, family);
+  reading.score = reading.asciiPrior - reading.familyCost;
+  for (int b = 0; b < 128; ++b) {
+    const std::uint32_t n = counts.total[b];
+    if (n == 0) continue;
+    const TByteRole& role = roles[b];
+    const double weight = byLanguage(b) ? weightIn(b, reading.language) : role.weight;
+    reading.weights[b] = CharCount(n) * (weight - soft[b] / n);
+    reading.hardCosts[b] = CostCount(n) * hard[b] / n;
+    reading.letters[b] = IsLetter(role.role);
+    reading.score += reading.weights[b] - reading.hardCosts[b];
+    reading.hardTotal += hard[b];
+    if (IsLetter(role.role) && language.family == TScriptFamily::kCyrillic) {
+      reading.surprise +=
+          n * (model.expected[reading.language] - model.LetterWeight(page, b, reading.language));
+      reading.letterCount += n;
+    }
+  }
+  return reading;
+}
+
+}  // namespace
+
+bool ReadSample(const std::uint8_t* data, std::size_t size, TSampleReadings& readings) {
+  if (!CountSample(data, size, readings.counts)) return false;
+  const TPageModel& model = PageModel();
+  readings.asciiPriors = AsciiPriors(model, readings.counts);
+  for (std::size_t page = 0; page < kCodePageCount; ++page) {
+    readings.pages[page] = ReadPage(model, readings.counts, readings.asciiPriors, page);
+  }
+  readings.weight = 0.0;
+  for (std::uint32_t n : readings.counts.total) readings.weight += CharCount(n);
+  return true;
+}
+
+std::size_t BestPage(const TSampleReadings& readings) {
+  std::size_t best = kCodePageCount;
+  for (std::size_t page = 0; page < kCodePageCount; ++page) {
+    if (readings.pages[page].open &&
+        (best == kCodePageCount || readings.pages[page].score > readings.pages[best].score)) {
+      best = page;
+    }
+  }
+  return best;
+}
+
+// What each byte adds, the ASCII letters' say and the family costs; a byte
+// that stands once between pages of two families as kSingleByteLead says.
+double Lead(const TSampleReadings& readings, std::size_t bestPage, std::size_t rivalPage) {
+  const TReading& best = readings.pages[bestPage];
+  const TReading& rival = readings.pages[rivalPage];
+  const bool sameFamily = FamilyOf(bestPage) == FamilyOf(rivalPage);
+  double lead = best.asciiPrior - rival.asciiPrior + rival.familyCost - best.familyCost;
+  for (int b = 0; b < 128; ++b) {
+    const std::uint32_t n = readings.counts.total[b];
+    if (n == 0) continue;
+    double weightLead = best.weights[b] - rival.weights[b];
+    if (!sameFamily && n == 1 && best.letters[b] && rival.letters[b]) {
+      weightLead = std::min(weightLead, kSingleByteLead);
+    }
+    lead += weightLead - best.hardCosts[b] + rival.hardCosts[b];
+  }
+  return lead;
+}
+
+// Its hard costs per byte beyond ASCII stay small, and where it is Cyrillic
+// and holds enough letters, they are about as likely in its language as
+// that language's letters are on average.
+bool Plausible(const TSampleReadings& readings, std::size_t page) {
+  const TReading& reading = readings.pages[page];
+  double total = 0.0;
+  for (std::uint32_t n : readings.counts.total) total += n;
+  if (reading.hardTotal > kMostHardPerByte * total) return false;
+  return reading.letterCount < kLeastLettersJudged ||
+         reading.surprise <= kMostSurprise * reading.letterCount;
+}
+
+bool DecodeAlike(const TSampleCounts& counts, std::size_t p, std::size_t q) {
+  for (int b = 0; b < 128; ++b) {
+    if (counts.total[b] != 0 && kCodePageUpperHalves[p][b] != kCodePageUpperHalves[q][b]) {
+      return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,65 @@
+// How a sample of 8-bit text reads in each code page, for the guess of its
+// code page (code_page.h).
+//
+// A reading of the sample in one page scores the sum of the natural
+// logarithms of how likely a character of text is each character the bytes
+// above 0x7F stand for there, judged in the language (code_page_text.h) the
+// reading fits best, less a cost for each thing text rarely does. The
+// figures are set by judgement and checked by bench/codepages/.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "detect/code_page_sample.h"
+#include "detect/code_page_tables.h"
+
+// The reading of the sample in one page.
+struct TReading {
+  bool open = false;  // false: a byte rules the page out
+  double score = 0.0;
+  std::size_t language = 0;  // the language it reads best as, its index in TextLanguages
+  double asciiPrior = 0.0;   // what the ASCII letters say of that language
+  double familyCost = 0.0;   // of that language in this page
+  // What each byte adds to the score: its weight with its soft costs, less
+  // its hard costs; whether it is a letter here.
+  double weights[128] = {};
+  double hardCosts[128] = {};
+  bool letters[128] = {};
+  // Over every occurrence, for Plausible: how far its letters' weights fall
+  // short of what its language gives on average, if it is Cyrillic, and how
+  // many letters that is; and the hard costs.
+  double surprise = 0.0;
+  double letterCount = 0.0;
+  double hardTotal = 0.0;
+};
+
+struct TSampleReadings {
+  TSampleCounts counts{};
+  // What the ASCII letters say of each language: zero for the likeliest.
+  std::vector<double> asciiPriors;
+  // In the order of TCodePage, kUnknown left out.
+  std::array<TReading, kCodePageCount> pages;
+  // The number of bytes above 0x7F as the scores count them.
+  double weight = 0.0;
+};
+
+// Counts the sample and reads it in every page; false when it holds no byte
+// above 0x7F.
+bool ReadSample(const std::uint8_t* data, std::size_t size, TSampleReadings& readings);
+
+// The page whose reading scores best; among readings that score alike, the
+// page listed first; kCodePageCount where every page is ruled out.
+std::size_t BestPage(const TSampleReadings& readings);
+
+// How far reading `best` leads reading `rival` as evidence.
+double Lead(const TSampleReadings& readings, std::size_t best, std::size_t rival);
+
+// Whether reading `page` reads like text at all: a sample in a code page not
+// known here, or no text, reads best in some page too.
+bool Plausible(const TSampleReadings& readings, std::size_t page);
+
+// Whether two pages decode every byte above 0x7F that the sample holds alike.
+bool DecodeAlike(const TSampleCounts& counts, std::size_t p, std::size_t q);

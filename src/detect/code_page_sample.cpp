@@ -1,0 +1,169 @@
+#include "detect/code_page_sample.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "detect/code_page_text.h"
+
+namespace {
+
+// The ASCII letters and words of the first 64 KiB tell the language well
+// enough; counting them further would only cost time.
+constexpr std::size_t kAsciiSample = 64 * 1024;
+constexpr std::size_t kMostCounted = std::size_t{1} << 30;
+
+constexpr std::array<std::uint8_t, 256> MakeSides() {
+  std::array<std::uint8_t, 256> sides{};
+  for (int b = 0; b < 256; ++b) {
+    sides[b] = b >= 0x80              ? kSideHigh
+               : b >= 'a' && b <= 'z' ? kSideLower
+               : b >= 'A' && b <= 'Z' ? kSideUpper
+               : b >= '0' && b <= '9' ? kSideDigit
+                                      : kSideOther;
+  }
+  return sides;
+}
+constexpr std::array<std::uint8_t, 256> kSideOf = MakeSides();
+
+bool IsAsciiLetter(std::uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+
+// The common short words of every language: a word of up to twelve letters
+// packed into an integer, five bits a letter, with the set of languages that
+// use it; sorted by word.
+struct TWord {
+  std::uint64_t word;
+  std::uint32_t languages;
+};
+constexpr std::size_t kMaxWordLength = 12;
+
+std::vector<TWord> MakeWords() {
+  std::size_t count = 0;
+  const TTextLanguage* languages = TextLanguages(&count);
+  std::vector<TWord> words;
+  for (std::size_t l = 0; l < count && l < 32; ++l) {
+    std::uint64_t word = 0;
+    for (const char* c = languages[l].words;; ++c) {
+      if (*c >= 'a' && *c <= 'z') {
+        word = word << 5 | static_cast<std::uint8_t>(*c & 0x1F);
+        continue;
+      }
+      if (word != 0) words.push_back({word, std::uint32_t{1} << l});
+      word = 0;
+      if (*c == '\0') break;
+    }
+  }
+  std::sort(words.begin(), words.end(),
+            [](const TWord& a, const TWord& b) { return a.word < b.word; });
+  // One entry per word, with every language that uses it.
+  std::vector<TWord> merged;
+  for (const TWord& w : words) {
+    if (!merged.empty() && merged.back().word == w.word) {
+      merged.back().languages |= w.languages;
+    } else {
+      merged.push_back(w);
+    }
+  }
+  return merged;
+}
+
+const std::vector<TWord>& Words() {
+  static const std::vector<TWord> words = MakeWords();
+  return words;
+}
+
+// Whether the letters from `start` on are those of a printf directive
+// ("%s", "%llu"), which text in any language holds.
+bool IsDirective(const std::uint8_t* data, std::size_t start) {
+  return start > 0 && data[start - 1] == '%';
+}
+
+// Counts the ASCII letters of the first kAsciiSample bytes and the common
+// words among them: a run of two to twelve letters between bytes that are
+// neither letters nor above 0x7F (a run beside such a byte is a piece of a
+// word).
+void CountAscii(const std::uint8_t* data, std::size_t size, TSampleCounts& counts) {
+  const std::size_t end = std::min(size, kAsciiSample);
+  const std::vector<TWord>& words = Words();
+  std::uint32_t letters[32] = {};
+  std::size_t start = 0;
+  for (std::size_t k = 0; k <= end; ++k) {
+    const std::uint8_t c = k < end ? data[k] : ' ';
+    if (IsAsciiLetter(c)) continue;
+    if (k > start && !IsDirective(data, start)) {
+      // Bit 0x20 folds the case; the index of a letter in the alphabet is
+      // the low five bits, 1 to 26.
+      for (std::size_t i = start; i < k; ++i) ++letters[data[i] & 0x1F];
+      const std::size_t length = k - start;
+      if (length >= 2 && length <= kMaxWordLength && c < 0x80 &&
+          (start == 0 || data[start - 1] < 0x80)) {
+        std::uint64_t word = 0;
+        for (std::size_t i = start; i < k; ++i) word = word << 5 | (data[i] & 0x1F);
+        const auto found = std::lower_bound(
+            words.begin(), words.end(), word,
+            [](const TWord& w, std::uint64_t key) { return w.word < key; });
+        if (found != words.end() && found->word == word) {
+          for (int l = 0; l < 32; ++l) {
+            if (found->languages >> l & 1) ++counts.wordHits[l];
+          }
+        }
+      }
+    }
+    start = k + 1;
+  }
+  for (int k = 0; k < 26; ++k) counts.ascii[k] = letters[k + 1];
+}
+
+// The class of the byte before data[i], which is above 0x7F. A printf
+// directive right before it is no word ("%lluс", "с" for seconds).
+std::uint8_t LeftSide(const std::uint8_t* data, std::size_t i) {
+  if (i == 0) return kSideOther;
+  const std::uint8_t left = kSideOf[data[i - 1]];
+  if (left != kSideLower && left != kSideUpper) return left;
+  std::size_t start = i - 1;
+  while (start > 0 && i - start < 4 && IsAsciiLetter(data[start - 1])) --start;
+  if (IsDirective(data, start)) return kSideOther;
+  if (left == kSideUpper && i > 1 && kSideOf[data[i - 2]] == kSideUpper) return kSideCaps;
+  return left;
+}
+
+}  // namespace
+
+bool CountSample(const std::uint8_t* data, std::size_t size, TSampleCounts& counts) {
+  size = std::min(size, kMostCounted);
+  CountAscii(data, size, counts);
+  // Runs of ASCII are passed over eight bytes at a time, as most bytes of
+  // text in a Latin script are ASCII; then each run of bytes above 0x7F is
+  // counted, inside which every byte has one such byte before it.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  bool any = false;
+  std::size_t i = 0;
+  for (;;) {
+    while (i + 8 <= size) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      if (word & kHighBits) break;
+      i += 8;
+    }
+    while (i < size && data[i] < 0x80) ++i;
+    if (i == size) break;
+    any = true;
+    std::uint8_t left = LeftSide(data, i);
+    for (;;) {
+      const std::uint8_t b = data[i] - 0x80;
+      const std::uint8_t right = i + 1 < size ? kSideOf[data[i + 1]] : kSideOther;
+      ++counts.around[b][left][right];
+      ++counts.total[b];
+      if (left == kSideHigh) {
+        const std::uint8_t a = data[i - 1] - 0x80;
+        ++counts.pairs[a][b];
+        if (a == b && i >= 2 && data[i - 2] == data[i]) ++counts.repeats[b];
+      }
+      ++i;
+      if (right != kSideHigh) break;
+      left = kSideHigh;
+    }
+  }
+  return any;
+}
