@@ -163,6 +163,8 @@ const PlanCase kPlanCases[] = {
     {"8-bit without a code page", u"", u"8", ckText, D::kEightBit, M::kNone, S::kRefuse,
      u"8-Bit-Text: Codepage mit /C angeben"},
     {"8-bit with one", u"p", u"8", ckText, D::kEightBit, M::kNone, S::kConvert, u"windows-1252"},
+    // The page of /C:auto only the bytes tell.
+    {"8-bit, the page proven", u"a", u"8", ckText, D::kEightBit, M::kNone, S::kConvert, u""},
     {"RTF never", u"", u"8", ckRtf, D::kNone, M::kNone, S::kRefuse, u"RTF"},
     {"Fehler never", u"", u"8", ckError, D::kNone, M::kNone, S::kRefuse, u"nicht lesbar"},
     {"allowed: nothing to do", u"", u"8u", ckUnicode, D::kNone, M::kUtf16LittleEndian,

@@ -41,8 +41,22 @@ std::u16string FormName(TTextForm form) {
   return std::u16string();
 }
 
-// The characters of the bytes 0x80 to 0xFF in each code page.
-const char32_t* UpperHalfOf(TCodePage) { return nullptr; }
+// The characters of the bytes 0x80 to 0xFF in each code page, made once.
+const char32_t* UpperHalfOf(TCodePage page) {
+  constexpr std::size_t kPages = static_cast<std::size_t>(TCodePage::kIbm866) + 1;
+  static std::array<std::array<char32_t, 128>, kPages> tables;
+  static std::array<bool, kPages> made{};
+  const auto index = static_cast<std::size_t>(page);
+  if (page == TCodePage::kUnknown || index >= kPages) return nullptr;
+  if (!made[index]) {
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+      tables[index][static_cast<std::size_t>(byte - 0x80)] =
+          CodePageChar(page, static_cast<std::uint8_t>(byte));
+    }
+    made[index] = true;
+  }
+  return tables[index].data();
+}
 
 // Text that is valid UTF-8 as it stands: empty, or ASCII without a NUL.
 bool IsPlainText(const TFileFacts& facts) {
@@ -84,11 +98,11 @@ TConversionPlan PlanUtf8(const TConversion& conversion, TCharsetKind kind) {
   return Convert(TSourceEncoding{TTextForm::kUtf8, marked, nullptr}, from);
 }
 
+// 8-bit text by the code page /C names; with /C:auto the one the check
+// proves, which only the bytes tell (CarryCodePage).
 TConversionPlan PlanEightBit(const TConversion& conversion) {
-  TCodePage page = conversion.CodePage;
-  if (conversion.CodePageAuto) {
-    return Refuse(u"Codepage nicht erkannt");
-  } else if (page == TCodePage::kUnknown) {
+  const TCodePage page = conversion.CodePage;
+  if (!conversion.CodePageAuto && page == TCodePage::kUnknown) {
     return Refuse(u"8-Bit-Text: Codepage mit /C angeben");
   }
   TConversionPlan plan =
@@ -237,6 +251,38 @@ std::u16string FailsAfterConversion(const std::string& made, bool withMark) {
   return allowed ? std::u16string() : FormatText(u"wäre danach %s", {KindNames[kind]});
 }
 
+// The code page the bytes of 8-bit text prove, judged as the check judges
+// it: from the start up to 1 MiB beyond the first byte that is not UTF-8
+// (from 1 MiB before it where it lies further in).
+TCodePage ProvenCodePage(const TFileFacts& facts, const std::string& bytes) {
+  constexpr std::uint64_t kReach = 1 << 20;
+  const std::uint64_t decided = facts.firstInvalid.value_or(0);
+  const std::uint64_t from = decided > kReach ? decided - kReach : 0;
+  const std::uint64_t to = std::min<std::uint64_t>(bytes.size(), decided + kReach);
+  return GuessCodePage(reinterpret_cast<const std::uint8_t*>(bytes.data()) + from,
+                       static_cast<std::size_t>(to - from));
+}
+
+// The plan of 8-bit text completed by the code page its bytes prove: the
+// one /C:auto takes, or the one that /C's must decode the file alike.
+// False, with the reason, when /C:auto finds none.
+bool CarryCodePage(TConversionPlan& plan, const TFileFacts& facts, const std::string& bytes) {
+  if (plan.source.form != TTextForm::kSingleByte) return true;
+  const TCodePage proven = ProvenCodePage(facts, bytes);
+  if (plan.codePage == TCodePage::kUnknown) {
+    if (proven == TCodePage::kUnknown) {
+      plan.reason = u"Codepage nicht erkannt";
+      return false;
+    }
+    plan.codePage = proven;
+    plan.source.upperHalf = UpperHalfOf(proven);
+    plan.from = CodePageShown(proven);
+  } else if (proven != plan.codePage) {
+    plan.provenPage = proven;
+  }
+  return true;
+}
+
 // The code page the check proved decodes every byte of the file as the
 // one given does; else the reason to refuse it.
 std::u16string OtherPageReason(const TConversionPlan& plan, const std::string& bytes) {
@@ -267,7 +313,7 @@ TConversionRecord Refused(const TConversionPlan& plan, std::u16string reason) {
 }
 
 // Reads, checks, converts and (with /W) writes the file by its plan.
-TConversionRecord Carry(const TFileResult& result, const TConversionPlan& plan) {
+TConversionRecord Carry(const TFileResult& result, TConversionPlan plan) {
   const TConversion& conversion = RunSettings.Convert;
   platform::ReplaceableFile file;
   platform::ReplaceResult opened = file.Open(result.path);
@@ -280,6 +326,7 @@ TConversionRecord Carry(const TFileResult& result, const TConversionPlan& plan) 
           result.kind) {
     return Refused(plan, u"seit der Prüfung geändert");
   }
+  if (!CarryCodePage(plan, result.facts, bytes)) return Refused(plan, plan.reason);
   std::u16string reason = OtherPageReason(plan, bytes);
   if (!reason.empty()) return Refused(plan, reason);
   std::string made;

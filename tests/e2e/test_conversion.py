@@ -23,6 +23,11 @@ def utf16(text, order="le", mark=True):
     return bom + text.encode("utf-16-" + order, "surrogatepass")
 
 
+LATIN = "Grüße aus Köln – „Zitat“ für 5 € …\r\nÜbergrößenträger\r\n"
+RUSSIAN = "Привет, мир! Это проверка текста на русском языке, и он длинный.\n"
+GERMAN_850 = "Übergrößenträger für Österreich, Äpfel und Öl müssen geprüft werden.\n"
+
+
 def dropped_privileges():
     """The command prefix that runs a program as nobody, or None."""
     setpriv = shutil.which("setpriv")
@@ -125,6 +130,12 @@ def corpus():
         "odd.txt": (utf16("ab") + b"c", ("refused", "letztes Zeichen unvollständig"), None),
         "feff-first.txt": (utf16("\ufeffx"), ("refused", "wäre danach UTF-8-BOM"), None),
         "rtf16.txt": (utf16("{\\rtf1 x}"), ("refused", "wäre danach RTF"), None),
+        # 8-bit text, by the code page /C names.
+        "latin.txt": (LATIN.encode("cp1252"), ("converted", "windows-1252"), LATIN),
+        "russian.txt": (RUSSIAN.encode("cp1251"),
+                        ("refused", "vermutlich windows-1251, nicht windows-1252"), None),
+        "undefined.txt": (b"Zeile eins\nGr\xfc\xdfe aus K\xf6ln \x81\n",
+                          ("refused", "Byte 0x81 ist in windows-1252 nicht belegt, Zeile 2"), None),
     }
 
 
@@ -195,7 +206,7 @@ class Corpus(ConversionBase):
     def test_a_dry_run_tells_what_it_would_do_and_changes_nothing(self):
         self.make()
         before = self.snapshot()
-        run = self.zs(["*.txt", "/V", "/P:8", "/K"])
+        run = self.zs(["*.txt", "/V", "/P:8", "/K", "/C:windows-1252"])
         self.assertEqual(self.snapshot(), before)
         self.assert_records(run, "would_convert")
         # The violations stay, and refusals add bit 8.
@@ -207,7 +218,7 @@ class Corpus(ConversionBase):
         before = self.snapshot()
         # The file system's clock is coarser than the process's.
         started = time.time_ns() - 100_000_000
-        run = self.zs(["*.txt", "/V", "/P:8", "/K", "/W"])
+        run = self.zs(["*.txt", "/V", "/P:8", "/K", "/C:windows-1252", "/W"])
         after = self.snapshot()
         self.assert_records(run, "converted")
         texts = {rel: text for rel, (_, _, text) in corpus().items()}
@@ -229,15 +240,15 @@ class Corpus(ConversionBase):
                 self.assertGreaterEqual(new["mtime"], started)
         self.assertEqual(after["target.dat"], before["target.dat"])
         # Refused: the RTF, the broken UTF-16, what would read as another
-        # kind, the read-only file, the hard links and the link; each a
-        # violation still.
+        # kind, the Russian text and the undefined byte, the read-only
+        # file, the hard links and the link; each a violation still.
         self.assertEqual(run.returncode, 1 | 8)
-        self.assertIn("Verstöße: 9  |  Exitcode: 9", run.lines)
+        self.assertIn("Verstöße: 11  |  Exitcode: 9", run.lines)
         self.assertFalse(run.records["le.txt"]["violation"])
 
         # A second run converts nothing, and refuses the same files for the
         # same reasons.
-        again = self.zs(["*.txt", "/V", "/P:8", "/K", "/W"])
+        again = self.zs(["*.txt", "/V", "/P:8", "/K", "/C:windows-1252", "/W"])
         self.assertEqual(self.snapshot(), after)
         self.assertEqual(again.returncode, 1 | 8)
         self.assertEqual(again.summary["conversion"]["converted"], 0)
@@ -246,6 +257,26 @@ class Corpus(ConversionBase):
                 self.assertEqual(again.records[rel]["reason"], record["reason"], rel)
             else:
                 self.assertIsNone(again.records[rel]["action"], rel)
+
+    def test_the_code_page_the_check_proves(self):
+        # /C:auto: each file by its own code page; none where the check
+        # names none, and none without /C.
+        self.write("latin.txt", LATIN.encode("cp1252"))
+        self.write("russian.txt", RUSSIAN.encode("cp1251"))
+        self.write("dos.txt", GERMAN_850.encode("cp850"))
+        self.write("unsure.txt", b"Gr\xfc\xdfe aus K\xf6ln \x81\n")
+        run = self.zs(["/P:8", "/K", "/C:auto", "/W"])
+        for rel, page, text in (("latin.txt", "windows-1252", LATIN),
+                                ("russian.txt", "windows-1251", RUSSIAN),
+                                ("dos.txt", "ibm850", GERMAN_850)):
+            self.assertIn(self.line("Konvertiert", rel, "%s nach UTF-8" % page), run.lines)
+            self.assertEqual(self.read(os.path.join(self.work, rel)).decode("utf-8"), text)
+        self.assertEqual(run.records["unsure.txt"]["reason"], "Codepage nicht erkannt")
+        self.write("more.txt", LATIN.encode("cp1252"))
+        run = self.zs(["/P:8", "/K"])
+        self.assertEqual(run.records["more.txt"]["reason"], "8-Bit-Text: Codepage mit /C angeben")
+        self.assertIn("Quellkodierung: erkannte Codepage",
+                      self.zs(["/P:8", "/K", "/C:auto"]).lines)
 
     def test_a_marked_target(self):
         # /P:b /K:b: what has no mark gains one, and only that.
