@@ -347,6 +347,17 @@ class Corpus(ConversionBase):
         # Never removed: the user decides.
         self.assertTrue(all(os.path.exists(path) for path in left))
 
+    def test_a_quiet_run_tells_only_what_is_refused(self):
+        self.write("le.txt", utf16("x"))
+        self.write("rtf.txt", b"{\\rtf1}")
+        run = self.zs(["/P:8", "/Q", "/K", "/W"])
+        self.assertEqual(run.lines[:3], [self.line("Nicht konvertiert", "rtf.txt", "RTF"),
+                                         "Konvertiert: 1  |  Unverändert: 0  |  Abgelehnt: 1", ""])
+        os.remove(os.path.join(self.work, "rtf.txt"))
+        self.write("be.txt", utf16("y", "be"))
+        run = self.zs(["/P:8", "/Q", "/K", "/W"])
+        self.assertEqual((run.returncode, run.text), (0, ""))
+
     def test_a_log_holds_the_lines(self):
         self.write("le.txt", utf16("x"))
         self.write("rtf.txt", b"{\\rtf1}")
