@@ -4,8 +4,10 @@
 # Runs zscheck over the same tree: once listing every file, once with a /F
 # filter that lists none, and prints time and peak RSS of both and the
 # memory per listed line. Where zscheck has the /T switch, the listing run is
-# repeated with /T:1 (one reader). With 1,000,000 files every listing run is
-# held against its target: a peak RSS of at most 64 MiB.
+# repeated with /T:1 (one reader). Then the same files as a list (/L, from
+# find -print0), every entry a violation (/P:b flags ASCII and UTF-8 alike),
+# JSON to a file. With 1,000,000 files every listing run and the list run
+# are held against their target: a peak RSS of at most 64 MiB.
 #   bench/scale.sh [files] [directory]
 # ZSCHECK=path: the zscheck to run, instead of the one built in build/.
 set -euo pipefail
@@ -55,9 +57,10 @@ fi
 run() {  # label, listing (yes/no), switches...
   local label=$1 listing=$2
   shift 2
-  (cd "$tree" && /usr/bin/time -f "%e s %M KiB" -o "$log.time" "$zs" /V "$@" "/E:$log" \
-    </dev/null >/dev/null)
-  read -r secs _ kib _ <"$log.time"
+  (cd "$tree" && /usr/bin/time -f "%e s %M KiB" -o "$log.time" "$zs" "$@" \
+    </dev/null >/dev/null) || true  # /P runs end with their status
+  # The last line: GNU time reports a status other than 0 on a line before.
+  read -r secs _ kib _ < <(tail -n 1 "$log.time")
   local verdict=""
   if [ "$listing" = yes ] && [ "$files" -eq 1000000 ]; then
     verdict=" (target at most $target_kib KiB: $([ "$kib" -le "$target_kib" ] && echo met || echo missed))"
@@ -65,15 +68,19 @@ run() {  # label, listing (yes/no), switches...
   echo "$label: $secs s, peak RSS $kib KiB$verdict"
   last_kib=$kib
 }
-run "listed (zscheck /V)" yes
+run "listed (zscheck /V)" yes /V "/E:$log"
 listed_kib=$last_kib
 if [ "$readers_switch" = yes ]; then
-  run "listed (zscheck /V /T:1)" yes /T:1
+  run "listed (zscheck /V /T:1)" yes /V /T:1 "/E:$log"
 else
   echo "listed (zscheck /V /T:1): not available, this zscheck has no /T switch"
 fi
-run "none listed (zscheck /V /F:R)" no /F:R
+run "none listed (zscheck /V /F:R)" no /V /F:R "/E:$log"
+none_kib=$last_kib
 # The memory per line depends on its length, and so on where the tree lies.
 sample=$tree/d0000/f0000.txt
-awk -v a="$listed_kib" -v b="$last_kib" -v n="$files" -v l="${#sample}" \
+awk -v a="$listed_kib" -v b="$none_kib" -v n="$files" -v l="${#sample}" \
   'BEGIN { printf "files: %d, paths of %d characters; RSS for listing them all: %.1f bytes per listed line\n", n, l, (a - b) * 1024 / n }'
+(cd "$tree" && find . -name '*.txt' -print0 >"$scratch/list")
+echo "list: $files entries, $(stat -c %s "$scratch/list") bytes"
+run "list (zscheck /L /P:b /J:file)" yes "/L:$scratch/list" /P:b "/J:$scratch/out.jsonl"

@@ -49,7 +49,10 @@ if(WIN32)
     OBJECT_DEPENDS ${ZSCHECK_MANIFEST_FILE})
 
   # Everything at the top of the ZIP's folder. The texts get CR LF, without
-  # which Notepad before Windows 10 shows no line ends; README.txt stays UTF-8.
+  # which Notepad before Windows 10 shows no line ends, and a UTF-8
+  # byte-order mark, without which Notepad of Windows 7 takes README.txt's
+  # umlauts for the ANSI code page.
+  string(ASCII 239 187 191 utf8_bom)
   foreach(text README.md:README.txt LICENSE:LICENSE.txt)
     string(REPLACE ":" ";" text "${text}")
     list(GET text 0 source)
@@ -57,7 +60,7 @@ if(WIN32)
     file(READ ${PROJECT_SOURCE_DIR}/${source} content)
     string(REPLACE "\r\n" "\n" content "${content}")
     string(REPLACE "\n" "\r\n" content "${content}")
-    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target} "${content}")
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target} "${utf8_bom}${content}")
     install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${target} DESTINATION . COMPONENT zscheck)
   endforeach()
   install(TARGETS zscheck RUNTIME DESTINATION . COMPONENT zscheck)

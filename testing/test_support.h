@@ -18,6 +18,8 @@ bool MakeDirectory(const std::u16string& path);
 bool WriteFileBytes(const std::u16string& path, const std::string& bytes);
 // A symbolic link at `link` that points at `target` (as given, not resolved).
 bool MakeSymlink(const std::u16string& target, const std::u16string& link);
+// A second name for an existing file (link, CreateHardLinkW).
+bool MakeHardLink(const std::u16string& existing, const std::u16string& link);
 // A named pipe; false where the system has none.
 bool MakeFifo(const std::u16string& path);
 // Sets the current directory of the process.

@@ -3,7 +3,7 @@
 // not reach on every run (key reading, the choice prompt, the window).
 //
 //   console_probe window   writes "Fenster: <NoWindow> <width> <height>"
-//   console_probe ask      asks "Frage? " with AskChoice("jn", j, Esc) and
+//   console_probe ask      asks "Frage? " with AskChoice("jn", j, n) and
 //                          writes "Antwort: <code unit in hex>"
 //   console_probe keys N   reads N characters with ReadKeyChar and writes
 //                          "Taste: <code unit in hex>" for each
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
                              std::to_string(WindowWidth) + " " + std::to_string(WindowHeight)));
   } else if (command == "ask") {
     ConsoleWrite(u"Frage? ");
-    const char16_t answer = AskChoice(u"jn", u'j', u'\x1B');
+    const char16_t answer = AskChoice(u"jn", u'j', u'n');
     ConsoleWriteLn(u"");
     ConsoleWriteLn(u"Antwort: " + Hex(answer));
   } else if (command == "keys" && argc > 2) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -101,9 +103,8 @@ class FakeBin {
     for (int i = 0; i < 200 && !platform::IsExistingFile(record); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    std::string bytes;
-    if (platform::ReadWholeFile(record, bytes) != platform::SysError::kNone) return "";
-    return bytes;
+    std::ifstream in(U8(record), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   void Release() const { platform::testing::WriteFileBytes(bin() + u"/release", ""); }
   EnvironmentScope& env() { return env_; }

@@ -98,17 +98,21 @@ TEST(Konsole, AskChoice) {
     const char* name;
     std::u16string allowed;
     char16_t def;
+    char16_t esc;
     std::u16string keys;
     char16_t result;
     std::u16string shown;  // what the prompt wrote
   } rows[] = {
-      {"Enter takes the default", u"jn", u'j', u"\r", u'J', u"J"},
-      {"n then Enter", u"jn", u'j', u"n\r", u'N', u"JN"},
-      {"upper case accepted too", u"jn", u'j', u"N\r", u'N', u"JN"},
-      {"other keys ignored", u"jn", u'j', u"x\r", u'J', u"J"},
-      {"Esc answers the Esc choice", u"jn", u'j', u"n\x1B", u'\x1B', u"JN"},
-      {"default not allowed: Enter waits for a key", u"jn", u'x', u"\rj\r", u'J', u"XJ"},
-      {"nothing allowed: only Esc ends", u"", u'j', u"\rjn\x1B", u'\x1B', u"J"},
+      {"Enter takes the default", u"jn", u'j', u'\x1B', u"\r", u'J', u"J"},
+      {"n then Enter", u"jn", u'j', u'\x1B', u"n\r", u'N', u"JN"},
+      {"upper case accepted too", u"jn", u'j', u'\x1B', u"N\r", u'N', u"JN"},
+      {"other keys ignored", u"jn", u'j', u'\x1B', u"x\r", u'J', u"J"},
+      {"Esc answers the Esc choice", u"jn", u'j', u'\x1B', u"n\x1B", u'\x1B', u"JN"},
+      // "J" left standing read as if J had been chosen.
+      {"Esc shows its answer when it is a choice", u"jn", u'j', u'n', u"\x1B", u'N', u"JN"},
+      {"Esc on its answer shown already", u"jn", u'j', u'n', u"n\x1B", u'N', u"JN"},
+      {"default not allowed: Enter waits for a key", u"jn", u'x', u'\x1B', u"\rj\r", u'J', u"XJ"},
+      {"nothing allowed: only Esc ends", u"", u'j', u'\x1B', u"\rjn\x1B", u'\x1B', u"J"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -118,21 +122,37 @@ TEST(Konsole, AskChoice) {
     fake.screen.cursorY = 3;
     fake.Type(row.keys);
     FakeConsoleScope scope(fake);
-    EXPECT_EQ(AskChoice(row.allowed, row.def, u'\x1B'), row.result);
+    EXPECT_EQ(AskChoice(row.allowed, row.def, row.esc), row.result);
     EXPECT_EQ(U8(fake.output), U8(row.shown));
     // Every write of a choice is followed by a move back onto it.
     for (const auto& move : fake.cursorMoves) EXPECT_EQ(move, std::make_pair(10, 3));
   }
 }
 
-TEST(Konsole, AskChoiceWithoutWindowWritesAfterThePrevious) {
-  FakeConsole fake;
-  fake.Type(u"nj\r");
-  FakeConsoleScope scope(fake);
-  EXPECT_EQ(AskChoice(u"jn", u'j', u'\x1B'), u'J');
-  EXPECT_EQ(fake.output, u"JNJ");
-  // GotoXY(0, 0) asks for (-1, -1), which the console refuses.
-  for (const auto& move : fake.cursorMoves) EXPECT_EQ(move, std::make_pair(-1, -1));
+TEST(Konsole, AskChoiceWithoutWindowWritesTheAnswerTakenOnce) {
+  // A file or a pipe cannot be drawn over: "JNJ" read as three answers, and
+  // "J" after the end of the input as if J had been chosen.
+  struct Row {
+    const char* name;
+    char16_t esc;
+    std::u16string keys;
+    char16_t result;
+    std::u16string shown;
+  } rows[] = {
+      {"the last choice, by Enter", u'\x1B', u"nj\r", u'J', u"J"},
+      {"n then Enter", u'\x1B', u"xn\r", u'N', u"N"},
+      {"the end of the input is Esc", u'n', u"", u'N', u"N"},
+      {"an Esc answer that is no choice shows nothing", u'\x1B', u"n\x1B", u'\x1B', u""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeConsole fake;
+    fake.Type(row.keys);
+    FakeConsoleScope scope(fake);
+    EXPECT_EQ(AskChoice(u"jn", u'j', row.esc), row.result);
+    EXPECT_EQ(U8(fake.output), U8(row.shown));
+    EXPECT_TRUE(fake.cursorMoves.empty());
+  }
 }
 
 TEST(Konsole, AskChoiceWhenTheCursorCannotBeTold) {

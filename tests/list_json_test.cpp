@@ -8,6 +8,7 @@
 #include "app/json_output.h"
 #include "app/report_output.h"
 #include "app/switches.h"
+#include "platform/text.h"
 #include "test_util.h"
 
 namespace {
@@ -23,6 +24,30 @@ std::string Utf16Le(const std::u16string& text) {
   return bytes;
 }
 
+// The entries of a list fed to the reader `piece` bytes at a time.
+Entries SplitFileList(const std::string& bytes, std::size_t piece) {
+  TFileListReader reader;
+  Entries entries;
+  TListEntry entry;
+  for (std::size_t at = 0; at < bytes.size(); at += piece) {
+    reader.Feed(std::string_view(bytes).substr(at, piece));
+    while (reader.Next(entry)) entries.push_back(entry.text);
+  }
+  reader.End();
+  while (reader.Next(entry)) entries.push_back(entry.text);
+  EXPECT_TRUE(reader.Done());
+  return entries;
+}
+
+// The same, whole and byte by byte, which must agree: an entry, a mark or a
+// UTF-16 unit may be cut anywhere between two reads.
+Entries SplitFileList(const std::string& bytes) {
+  const Entries whole = SplitFileList(bytes, bytes.size() + 1);
+  EXPECT_EQ(SplitFileList(bytes, 1), whole);
+  EXPECT_EQ(SplitFileList(bytes, 3), whole);
+  return whole;
+}
+
 }  // namespace
 
 // Every way a list comes gives the same entries.
@@ -35,6 +60,7 @@ TEST(SplitFileList, EveryFormGivesTheSameEntries) {
       {"LF", "a.txt\nsub/b.txt\n c.txt \n"},
       {"LF, no end", "a.txt\nsub/b.txt\n c.txt "},
       {"CR LF", "a.txt\r\nsub/b.txt\r\n c.txt \r\n"},
+      {"CR LF, the last line without LF", "a.txt\r\nsub/b.txt\r\n c.txt \r"},
       {"empty lines", "\na.txt\n\n\nsub/b.txt\n c.txt \n\n"},
       {"NUL", BYTES("a.txt\0sub/b.txt\0 c.txt \0")},
       {"NUL, no end", BYTES("a.txt\0sub/b.txt\0 c.txt ")},
@@ -54,6 +80,8 @@ TEST(SplitFileList, NamesThatHoldLineEndsOrRawBytes) {
   // Only one CR before an LF goes, and only there.
   EXPECT_EQ(SplitFileList("a\r\r\nb\rc\n"), (Entries{u"a\r", u"b\rc"}));
   EXPECT_EQ(SplitFileList(""), Entries{});
+  EXPECT_EQ(SplitFileList("\xEF\xBB"), Entries{platform::DecodeNames("\xEF\xBB")});
+  EXPECT_EQ(SplitFileList("\xFF\xFE"), Entries{});
   EXPECT_EQ(SplitFileList(Utf16Le(std::u16string(u"\u00e4.txt\0x", 7))),
             (Entries{u"\u00e4.txt", u"x"}));
   if (!platform::Win32PathRules()) {
@@ -63,6 +91,57 @@ TEST(SplitFileList, NamesThatHoldLineEndsOrRawBytes) {
     // Windows: no UTF-8, so the ANSI code page (1252 under wine).
     EXPECT_EQ(U8(SplitFileList("M\xFCller.txt\n").at(0)), U8(u"M\u00fcller.txt"));
   }
+}
+
+TEST(FileListReader, NulOrLfIsDecidedByTheFirstMiB) {
+  // A NUL past the window does not turn a list of lines into one cut at
+  // NUL: it stays in its entry (which then names no file).
+  std::string lines;
+  while (lines.size() < TFileListReader::kDecisionWindow) lines += "a.txt\n";
+  const Entries entries = SplitFileList(lines + BYTES("b\0c\n"), 4096);
+  EXPECT_EQ(entries.back(), std::u16string(u"b\0c", 3));
+  // A NUL within it decides for NUL, however late.
+  const std::string late = std::string(TFileListReader::kDecisionWindow - 10, 'x') + BYTES("\0a\nb");
+  EXPECT_EQ(SplitFileList(late, 65536).back(), u"a\nb");
+}
+
+TEST(FileListReader, AListThatBreaksOffLosesOnlyItsCutEntry) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    Entries want;
+  } rows[] = {
+      {"lines", "a.txt\nb.t", {u"a.txt"}},
+      {"NUL", BYTES("a.txt\0b\nc\0d"), {u"a.txt", u"b\nc"}},
+      {"UTF-16", Utf16Le(u"a.txt\r\nb"), {u"a.txt"}},
+      {"nothing whole", "a.t", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TFileListReader reader;
+    reader.Feed(row.bytes);
+    reader.BreakOff();
+    Entries entries;
+    TListEntry entry;
+    while (reader.Next(entry)) entries.push_back(entry.text);
+    EXPECT_EQ(entries, row.want);
+    EXPECT_TRUE(reader.Done());
+  }
+}
+
+TEST(FileListReader, UnitsOfAUtf16ListAreMarked) {
+  TFileListReader reader;
+  TListEntry entry;
+  reader.Feed(Utf16Le(u"a\xD800.txt\n"));
+  reader.End();
+  ASSERT_TRUE(reader.Next(entry));
+  EXPECT_EQ(entry.text, u"a\xD800.txt");
+  EXPECT_TRUE(entry.fromUtf16);
+  TFileListReader bytes;
+  bytes.Feed("a.txt\n");
+  bytes.End();
+  ASSERT_TRUE(bytes.Next(entry));
+  EXPECT_FALSE(entry.fromUtf16);
 }
 
 TEST(JsonPath, TextWhereValidElseTheExactBytes) {

@@ -39,6 +39,9 @@ TEST(LiteralPath, FullNormalisedDirectoryAndTheNameAsItIs) {
       {"dot segments", d + u"a\\.\\b\\..\\CON.txt", Extended(d + u"a\\CON.txt")},
       {"forward slashes", slashed + u"a/x.txt", Extended(d + u"a\\x.txt")},
       {"trailing dot and blank kept", d + u"x.txt. ", Extended(d + u"x.txt. ")},
+      {"a directory's trailing dot kept", d + u"sub.\\x.txt", Extended(d + u"sub.\\x.txt")},
+      {"device name as a directory", d + u"CON\\x.txt", Extended(d + u"CON\\x.txt")},
+      {"no climbing above the root", u"C:\\..\\..\\x", u"\\\\?\\C:\\x"},
       {"directory", d + u"sub\\", Extended(d + u"sub")},
       {"dot as the last name", d + u"sub\\.", Extended(d + u"sub")},
       {"dots as the last name", d + u"sub\\x\\..\\", Extended(d + u"sub")},
@@ -52,10 +55,15 @@ TEST(LiteralPath, FullNormalisedDirectoryAndTheNameAsItIs) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(U8(platform::LiteralPath(row.path)), U8(row.literal));
   }
-  // A relative name is taken from the current directory.
+  // A relative name is taken from the current directory; the full path is
+  // the literal one without its prefix, a trailing delimiter kept.
   const std::u16string before = platform::CurrentDirectory();
   ASSERT_TRUE(platform::testing::ChangeDirectory(d));
   EXPECT_EQ(U8(platform::LiteralPath(u"AUX.txt")), U8(Extended(d + u"AUX.txt")));
+  EXPECT_EQ(U8(platform::FullPath(u"sub\\..\\COM1 .txt").path), U8(d + u"COM1 .txt"));
+  EXPECT_EQ(U8(platform::FullPath(u"sub.\\").path), U8(d + u"sub.\\"));
+  EXPECT_EQ(U8(platform::FullPath(u"\\\\server\\share\\..\\x").path),
+            U8(u"\\\\server\\share\\x"));
   ASSERT_TRUE(platform::testing::ChangeDirectory(before));
 }
 
@@ -82,7 +90,7 @@ TEST(DirectoryIdentity, SameDirectoryHoweverItIsSpelled) {
 // Windows 7 to 10 take a last name such as "NUL.txt" for a device, in any
 // folder and with any extension. A listed file of that name is the file;
 // the device itself is never read nor written to as the result log.
-TEST(InputFile, DeviceNamesAreFilesWhenListedAndDevicesAreRefused) {
+TEST(InputFile, DeviceNamesAreFilesAndDevicesAreRefused) {
   if (!platform::Win32PathRules()) GTEST_SKIP() << "device names are a Windows matter";
   TempDir dir;
   const auto listing = platform::Directory::Open(dir.path());
@@ -97,10 +105,13 @@ TEST(InputFile, DeviceNamesAreFilesWhenListedAndDevicesAreRefused) {
     EXPECT_TRUE(file.Size(size));
     EXPECT_EQ(size, 3);
   }
+  // A path names the file its text names, also where it is no listing's.
+  platform::InputFile named;
+  EXPECT_EQ(named.Open(dir / u"NUL.txt"), platform::SysError::kNone);
   platform::InputFile device;
-  EXPECT_NE(device.Open(u"NUL"), platform::SysError::kNone);
-  EXPECT_NE(device.Open(dir / u"NUL.txt"), platform::SysError::kNone);  // the plain path: the device
+  EXPECT_NE(device.Open(u"\\\\.\\NUL"), platform::SysError::kNone);
   EXPECT_FALSE(device.IsOpen());
+  // What is written goes by the plain path, where "NUL.log" is the device.
   EXPECT_NE(platform::WriteNewFile(dir / u"NUL.log", "x"), platform::SysError::kNone);
 }
 

@@ -189,6 +189,34 @@ TEST_F(ScanTest, ResultLogIsNeverExamined) {
   ASSERT_TRUE(platform::testing::ChangeDirectory(before));
 }
 
+TEST_F(ScanTest, OutputsArePassedOverWhateverPathLeadsToThem) {
+  // The log and the JSON file by their identity: a hard link of another
+  // name, and (POSIX) the log named through a link to its directory.
+  const std::u16string d(1, platform::kPathDelimiter);
+  ASSERT_TRUE(dir_.Write(u"result.log", "old"));
+  ASSERT_TRUE(dir_.Write(u"out.json", "old"));
+  ASSERT_TRUE(dir_.Write(u"other.log", "x"));
+  ASSERT_TRUE(platform::testing::MakeHardLink(dir_ / u"result.log", dir_ / u"hard.log"));
+  ASSERT_TRUE(platform::testing::MakeHardLink(dir_ / u"out.json", dir_ / u"hard.json"));
+  RunSettings.InputMasks = u"*.log | *.json";
+  RunSettings.LogFileName = dir_ / u"result.log";
+  RunSettings.JsonFileName = dir_ / u"out.json";
+  RunSettings.JsonOn = true;
+  ScanDirectory(dir_.path());
+  RunSettings.JsonOn = false;
+  RunSettings.JsonFileName.clear();
+  ExpectGroups({{Line(ckText, u"other.log")}});
+  EXPECT_EQ(RunSettings.FilesChecked, 1);
+  if (platform::Win32PathRules()) return;
+  ASSERT_TRUE(platform::testing::MakeSymlink(u".", dir_ / u"lnk"));
+  RunSettings.ResultLines->clear();
+  RunSettings.FilesChecked = 0;
+  RunSettings.InputMasks = u"*.log";
+  RunSettings.LogFileName = dir_ / (u"lnk" + d + u"result.log");
+  ScanDirectory(dir_.path());
+  ExpectGroups({{Line(ckText, u"other.log")}});
+}
+
 TEST_F(ScanTest, LinkCycleEndsAndEveryDirectoryIsEnteredOnce) {
   if (platform::Win32PathRules()) GTEST_SKIP() << "symbolic links are tested on POSIX";
   const std::u16string d(1, platform::kPathDelimiter);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/compact_lines.h"
 #include "app/run_settings.h"
 #include "app/result_lines.h"
 #include "app/scan.h"
@@ -33,6 +34,33 @@ TEST(EncodeResultLog, CrLfAfterEveryLineAndBomOnlyForUtf8) {
             "\xEF\xBB\xBFText: \"\xC3\xA4.txt\"\r\n\r\nGefundene Dateien: 1  |  Fehler: 0\r\n");
   EXPECT_EQ(EncodeResultLog(lines, 1252),
             "Text: \"\xE4.txt\"\r\n\r\nGefundene Dateien: 1  |  Fehler: 0\r\n");
+}
+
+// The check mode's report keeps its lines in a few bytes each; they must
+// come back exactly, whatever units they hold and wherever two lines part.
+TEST(CompactLines, EveryLineComesBackAsItWent) {
+  const std::vector<std::u16string> lines = {
+      u"Text: \"/w/a.txt\" (Zeile 1)",
+      u"Text: \"/w/a.txt\" (Zeile 12)",  // longer than the line before
+      u"Text: \"/w/\" (Zeile 1)",           // shorter
+      u"",
+      u"UTF-8: \"/w/\U0001F600.txt\"",
+      u"UTF-8: \"/w/\U0001F601.txt\"",  // parts within a surrogate pair
+      u"Fehler: \"/w/\xD800\xDC80\xDFFF.txt\"",  // a pair, then a lone low one
+      u"Fehler: \"/w/\xDBFF\"",                    // a lone high one at the end
+      std::u16string(3 << 20, u'\u00e4'),           // longer than a block
+      u"x",
+  };
+  TCompactLines compact;
+  for (const std::u16string& line : lines) compact.push_back(line);
+  std::vector<std::u16string> back;
+  compact.ForEach([&](const std::u16string& line) { back.push_back(line); });
+  EXPECT_EQ(compact.size(), lines.size());
+  ASSERT_EQ(back.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(back[i] == lines[i]);
+  }
 }
 
 TEST(ResultLine, ControlCharactersOfAPathBecomeQuestionMarks) {
@@ -109,7 +137,7 @@ TEST_F(SummaryTest, ListedFilesGoIntoTheLogAndTheQuestionIsAsked) {
   ReportSummary();
   const std::u16string log = RunSettings.LogFileName;
   EXPECT_EQ(U8(fake_.output), U8(u"\r\n\r\nGefundene Dateien: 3  |  Fehler: 1\r\n"
-                                 u"Soll die Logdatei \"" + log + u"\" geöffnet werden, (J/N)? JN\r\n"));
+                                 u"Soll die Logdatei \"" + log + u"\" geöffnet werden, (J/N)? N\r\n"));
   const std::vector<std::u16string> lines = {
       u"Text: \"brief.txt\"", u"Fehler: \"gesperrt.txt\"", u"UTF-8-BOM: \"notiz.txt\"", u"",
       u"Gefundene Dateien: 3  |  Fehler: 1"};
@@ -124,7 +152,7 @@ TEST_F(SummaryTest, AbortLineBeforeTheSummaryOnConsoleAndInLog) {
   ReportSummary();
   EXPECT_EQ(U8(fake_.output),
             U8(u"\r\n\r\nEs wurde durch den Benutzer abgebrochen!\r\nGefundene Dateien: 1  |  Fehler: 0\r\n"
-               u"Soll die Logdatei \"" + RunSettings.LogFileName + u"\" geöffnet werden, (J/N)? J\r\n"));
+               u"Soll die Logdatei \"" + RunSettings.LogFileName + u"\" geöffnet werden, (J/N)? N\r\n"));
   EXPECT_EQ(ReadAll(RunSettings.LogFileName),
             EncodeResultLog({u"UTF-8: \"a.txt\"", u"", u"Es wurde durch den Benutzer abgebrochen!",
                              u"Gefundene Dateien: 1  |  Fehler: 0"},

@@ -160,40 +160,55 @@ char16_t AskChoice(const std::u16string& Allowed, char16_t DefaultChoice, char16
   const std::u16string allowed = platform::UpperCase(Allowed);
   char16_t current = UpperChar(DefaultChoice);
   const char16_t esc = UpperChar(EscChoice);
+  const auto isChoice = [&](char16_t c) { return allowed.find(c) != std::u16string::npos; };
+  // Output without a window (a file, a pipe) cannot be drawn over: it gets
+  // the answer taken, once, so that the transcript reads as what was chosen.
+  const bool drawn = !NoWindow;
   int x = 0, y = 0;
-  const bool placed = CursorPosition(x, y);
-  ConsoleWrite(std::u16string(1, current));
-  if (placed) {
-    // The choice is looked for where it was drawn, so that the cursor rests
-    // on it and each new choice covers the old one, also when the question
-    // fills its line to the last column.
-    int x2 = 0, y2 = 0;
-    if (CursorPosition(x2, y2)) FindWrittenCharacter(x, y, x2, y2, x, y);
-  }
+  const bool placed = drawn && CursorPosition(x, y);
   // Back onto the shown choice: by position, or where none is known on a
   // screen (a terminal that does not report its cursor) by a backspace.
-  // Output without a window gets each choice after the previous one.
-  const bool backspace = !placed && !NoWindow;
   const auto stepBack = [&] {
     if (placed) {
       GotoXY(x, y);
-    } else if (backspace) {
+    } else {
       ConsoleWrite(u"\b");
     }
   };
-  stepBack();
-  for (;;) {
+  const auto show = [&](char16_t choice) {
+    ConsoleWrite(std::u16string(1, choice));
+    stepBack();
+  };
+  if (drawn) {
+    ConsoleWrite(std::u16string(1, current));
+    if (placed) {
+      // The choice is looked for where it was drawn, so that the cursor
+      // rests on it and each new choice covers the old one, also when the
+      // question fills its line to the last column.
+      int x2 = 0, y2 = 0;
+      if (CursorPosition(x2, y2)) FindWrittenCharacter(x, y, x2, y2, x, y);
+    }
+    stepBack();
+  }
+  char16_t answer = 0;
+  for (bool answered = false; !answered;) {
     const char16_t key = UpperChar(ReadKeyChar());
     if (key == kEnter) {
-      if (allowed.find(current) != std::u16string::npos) return current;
+      answered = isChoice(current);
+      answer = current;
     } else if (key == kEsc) {
-      return esc;
-    } else if (allowed.find(key) != std::u16string::npos) {
+      answered = true;
+      answer = esc;
+      // The choice left standing is the answer taken, where Esc's answer is
+      // one of the choices.
+      if (drawn && isChoice(esc) && esc != current) show(esc);
+    } else if (isChoice(key)) {
       current = key;
-      ConsoleWrite(std::u16string(1, key));
-      stepBack();
+      if (drawn) show(key);
     }
   }
+  if (!drawn && isChoice(answer)) ConsoleWrite(std::u16string(1, answer));
+  return answer;
 }
 
 void ConsoleBeep() { Console().Beep(); }

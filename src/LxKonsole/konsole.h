@@ -66,11 +66,14 @@ bool EscapePressed();
 
 // The one-key choice prompt: shows DefaultChoice (upper-cased) at the cursor,
 // lets the user change it with the keys of Allowed, and returns the choice
-// in upper case on Enter, or EscChoice on Esc. Writes no line end. The
-// cursor goes back onto the shown choice after each one: to where it was
-// drawn (also when the prompt filled its line), by a backspace where the
-// console has a window but cannot tell its cursor; without a window each
-// choice follows the previous one.
+// in upper case on Enter, or EscChoice (upper-cased) on Esc, which then
+// shows in its place too where it is one of Allowed: the choice left
+// standing is the answer taken. Writes no line end. The cursor goes back
+// onto the shown choice after each one: to where it was drawn (also when
+// the prompt filled its line), by a backspace where the console has a
+// window but cannot tell its cursor. Without a window nothing is drawn
+// over: the answer taken is written once at the end, if it is one of
+// Allowed.
 char16_t AskChoice(const std::u16string& Allowed, char16_t DefaultChoice, char16_t EscChoice);
 
 // The default beep (MessageBeep(MB_OK)); on POSIX a BEL to a terminal and

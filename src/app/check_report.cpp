@@ -13,14 +13,14 @@ void TCheckReport::Report(const TFileReport& file) {
   if (result.facts.line) {
     line += FormatText(u" (Zeile %s)", {FromAscii(std::to_string(*result.facts.line))});
   }
-  reported_.push_back(std::move(line));
+  reported_.push_back(line);
 }
 
 void TCheckReport::BeforeSummary() {
   // A quiet run whose report for CI goes to standard output lets that
   // report name the files.
   if (RunSettings.Quiet && ReportToStandardOutput()) return;
-  for (const std::u16string& line : reported_) ConsoleWriteLn(line);
+  reported_.ForEach([](const std::u16string& line) { ConsoleWriteLn(line); });
 }
 
 void TCheckReport::Close() {

@@ -6,8 +6,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "app/compact_lines.h"
 #include "app/output.h"
 
 class TCheckReport final : public TOutput {
@@ -20,5 +20,6 @@ class TCheckReport final : public TOutput {
   void Close() override;
 
  private:
-  std::vector<std::u16string> reported_;
+  // Kept front-coded: a million violators take a few bytes each.
+  TCompactLines reported_;
 };

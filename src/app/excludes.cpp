@@ -7,6 +7,9 @@ bool IsValidExclude(const std::u16string& value) {
 }
 
 bool IsExcluded(const std::vector<std::u16string>& excludes, const std::u16string& name) {
+  // "." and ".." in a list entry's path are steps, not names: "/I:.*" must
+  // not pass over every entry that find prints as "./a.txt".
+  if (name == u"." || name == u"..") return false;
   for (const std::u16string& mask : excludes) {
     if (platform::NameMatchesMask(name, mask)) return true;
   }

@@ -11,7 +11,7 @@
 // path delimiter ("\" or "/"), as it names one entry, never a path.
 bool IsValidExclude(const std::u16string& value);
 
-// True when `name` matches one of the excludes.
+// True when `name` matches one of the excludes; "." and ".." never do.
 bool IsExcluded(const std::vector<std::u16string>& excludes, const std::u16string& name);
 
 // The excludes for the settings block: ".git | node_modules".

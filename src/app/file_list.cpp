@@ -21,28 +21,103 @@ std::u16string Utf16(std::string_view bytes, bool bigEndian) {
   return text;
 }
 
-std::u16string Decode(std::string_view bytes) {
-  if (StartsWith(bytes, "\xFF\xFE")) return Utf16(bytes.substr(2), false);
-  if (StartsWith(bytes, "\xFE\xFF")) return Utf16(bytes.substr(2), true);
-  if (StartsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  return platform::DecodeNames(bytes);
-}
-
 }  // namespace
 
-std::vector<std::u16string> SplitFileList(std::string_view bytes) {
-  const std::u16string text = Decode(bytes);
-  const bool byNul = text.find(u'\0') != std::u16string::npos;
-  const char16_t separator = byNul ? u'\0' : u'\n';
-  std::vector<std::u16string> entries;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(separator, start);
-    if (end == std::u16string::npos) end = text.size();
-    std::size_t length = end - start;
-    if (!byNul && length > 0 && end < text.size() && text[end - 1] == u'\r') --length;
-    if (length > 0) entries.push_back(text.substr(start, length));
-    start = end + 1;
+void TFileListReader::Feed(std::string_view bytes) {
+  // What was taken goes before the buffer grows, so that it holds at most
+  // one read beyond an entry (or the decision window).
+  if (start_ > 0 && start_ >= pending_.size() / 2) {
+    pending_.erase(0, start_);
+    start_ = 0;
   }
-  return entries;
+  pending_.append(bytes);
+}
+
+void TFileListReader::End() { ended_ = true; }
+
+void TFileListReader::BreakOff() {
+  ended_ = true;
+  if (!Decide()) return;
+  // Everything after the last separator goes.
+  const char16_t separator = byNul_ ? u'\0' : u'\n';
+  std::size_t whole = start_;
+  for (std::size_t at = Find(start_, separator); at != std::string::npos;
+       at = Find(at + Unit(), separator)) {
+    whole = at + Unit();
+  }
+  pending_.resize(whole);
+}
+
+bool TFileListReader::Done() const { return ended_ && start_ >= pending_.size(); }
+
+// The mark at the start, then NUL or LF: false while the bytes so far
+// cannot tell.
+bool TFileListReader::Decide() {
+  if (encoding_ == Encoding::kUnknown) {
+    const std::string_view head(pending_);
+    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+    if (!ended_ && head.size() < kUtf8Mark.size() &&
+        (head.size() < 2 || head == kUtf8Mark.substr(0, head.size()))) {
+      return false;  // too short yet to tell one mark from another
+    }
+    if (StartsWith(head, "\xFF\xFE")) {
+      encoding_ = Encoding::kUtf16LittleEndian;
+      start_ = 2;
+    } else if (StartsWith(head, "\xFE\xFF")) {
+      encoding_ = Encoding::kUtf16BigEndian;
+      start_ = 2;
+    } else {
+      encoding_ = Encoding::kBytes;
+      if (StartsWith(head, kUtf8Mark)) start_ = 3;
+    }
+  }
+  if (!decided_) {
+    // A NUL anywhere in the window decides for NUL; none there, for LF.
+    byNul_ = Find(start_, u'\0') != std::string::npos;
+    decided_ = byNul_ || ended_ || pending_.size() - start_ >= kDecisionWindow;
+  }
+  return decided_;
+}
+
+// The first byte of the next unit `c` (a byte, or a UTF-16 code unit) from
+// `from`, or npos.
+std::size_t TFileListReader::Find(std::size_t from, char16_t c) const {
+  if (encoding_ == Encoding::kBytes) return pending_.find(static_cast<char>(c), from);
+  const bool big = encoding_ == Encoding::kUtf16BigEndian;
+  for (std::size_t i = from; i + 1 < pending_.size(); i += 2) {
+    const auto high = static_cast<unsigned char>(pending_[big ? i : i + 1]);
+    const auto low = static_cast<unsigned char>(pending_[big ? i + 1 : i]);
+    if ((high << 8 | low) == c) return i;
+  }
+  return std::string::npos;
+}
+
+TListEntry TFileListReader::Decode(std::string_view bytes) const {
+  TListEntry entry;
+  if (encoding_ == Encoding::kBytes) {
+    entry.text = platform::DecodeNames(bytes);
+  } else {
+    entry.text = Utf16(bytes, encoding_ == Encoding::kUtf16BigEndian);
+    entry.fromUtf16 = true;
+  }
+  return entry;
+}
+
+std::size_t TFileListReader::Unit() const { return encoding_ == Encoding::kBytes ? 1 : 2; }
+
+bool TFileListReader::Next(TListEntry& entry) {
+  if (!Decide()) return false;
+  const std::size_t unit = Unit();
+  while (start_ < pending_.size()) {
+    std::size_t end = Find(start_, byNul_ ? u'\0' : u'\n');
+    if (end == std::string::npos) {
+      if (!ended_) return false;
+      end = pending_.size();
+    }
+    entry = Decode(std::string_view(pending_).substr(start_, end - start_));
+    start_ = end + unit;
+    if (!byNul_ && !entry.text.empty() && entry.text.back() == u'\r') entry.text.pop_back();
+    if (!entry.text.empty()) return true;
+  }
+  return false;
 }

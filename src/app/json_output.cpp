@@ -99,7 +99,57 @@ std::string ConversionFields(const TConversionRecord* conversion) {
   return fields;
 }
 
+// Standard output carries the JSON of this run, known before the command
+// line is read whole; and whether its summary record is written.
+bool ToStandardOutput = false;
+bool SummaryWritten = false;
+
+// The summary record: the run's counts, the files per kind and the exit
+// status as it stands.
+std::string SummaryRecord(const std::array<std::int32_t, kCharsetKindCount>& byKind,
+                          std::int32_t asciiText) {
+  std::string record = "{\"type\":\"summary\"";
+  record += ",\"checked\":" + std::to_string(RunSettings.FilesChecked);
+  record += ",\"listed\":" + std::to_string(RunSettings.FilesListed);
+  record += ",\"errors\":" + std::to_string(RunSettings.ErrorCount);
+  record += ",\"counts\":{";
+  for (int kind = 0; kind < kCharsetKindCount; ++kind) {
+    if (kind > 0) record += ",";
+    record += JsonString(Utf8(KindNames[kind])) + ":" + std::to_string(byKind[kind]);
+  }
+  record += "},\"ascii\":" + std::to_string(asciiText);
+  record += ",\"passed_over\":" +
+            std::to_string(RunSettings.PassedOverDirectories + RunSettings.PassedOverFiles);
+  record += std::string(",\"aborted\":") + (RunSettings.Aborted ? "true" : "false");
+  const TConversion& conversion = RunSettings.Convert;
+  if (conversion.On) {
+    record += std::string(",\"conversion\":{\"") + (conversion.Write ? "converted" : "would_convert");
+    record += "\":" + std::to_string(conversion.Converted);
+    record += ",\"unchanged\":" + std::to_string(conversion.Unchanged);
+    record += ",\"refused\":" + std::to_string(conversion.Refused);
+    record += ",\"leftovers\":" + std::to_string(conversion.Leftovers.size()) + "}";
+  }
+  record += ",\"exit\":" + std::to_string(ExitStatus());
+  SummaryWritten = true;
+  return record + "}\n";
+}
+
 }  // namespace
+
+std::string JsonUnits(const std::u16string& units) {
+  // WTF-8: UTF-8 in which a lone surrogate is encoded as a code point of
+  // its own, so that every unit comes back as it was.
+  std::string bytes;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    }
+    AppendUtf8(bytes, c);
+  }
+  return "{\"bytes\":\"" + Base64(bytes) + "\"}";
+}
 
 std::string JsonPath(const std::u16string& path) {
   if (HasLoneSurrogate(path)) return "{\"bytes\":\"" + Base64(platform::PathBytes(path)) + "\"}";
@@ -113,7 +163,8 @@ std::string JsonFileRecord(const TFileResult& result, std::optional<bool> violat
   record += ",\"detail\":";
   record += DetailName(facts.text);
   record += ",\"path\":" + JsonPath(result.path);
-  record += ",\"rel\":" + JsonPath(result.relative);
+  record += ",\"rel\":" + (result.relativeIsListed ? JsonUnits(result.relative)
+                                                   : JsonPath(result.relative));
   record += ",\"size\":" + JsonNumber(facts.size);
   record += ",\"bom\":";
   record += MarkBytes(facts.bom);
@@ -138,28 +189,29 @@ void TJsonLines::Report(const TFileReport& file) {
 }
 
 void TJsonLines::Close() {
-  std::string record = "{\"type\":\"summary\"";
-  record += ",\"checked\":" + std::to_string(RunSettings.FilesChecked);
-  record += ",\"listed\":" + std::to_string(RunSettings.FilesListed);
-  record += ",\"errors\":" + std::to_string(RunSettings.ErrorCount);
-  record += ",\"counts\":{";
-  for (int kind = 0; kind < kCharsetKindCount; ++kind) {
-    if (kind > 0) record += ",";
-    record += JsonString(Utf8(KindNames[kind])) + ":" + std::to_string(byKind_[kind]);
-  }
-  record += "},\"ascii\":" + std::to_string(asciiText_);
-  record += ",\"passed_over\":" +
-            std::to_string(RunSettings.PassedOverDirectories + RunSettings.PassedOverFiles);
-  record += std::string(",\"aborted\":") + (RunSettings.Aborted ? "true" : "false");
-  const TConversion& conversion = RunSettings.Convert;
-  if (conversion.On) {
-    record += std::string(",\"conversion\":{\"") + (conversion.Write ? "converted" : "would_convert");
-    record += "\":" + std::to_string(conversion.Converted);
-    record += ",\"unchanged\":" + std::to_string(conversion.Unchanged);
-    record += ",\"refused\":" + std::to_string(conversion.Refused);
-    record += ",\"leftovers\":" + std::to_string(conversion.Leftovers.size()) + "}";
-  }
-  if (RunSettings.Check.On) record += ",\"exit\":" + std::to_string(ExitStatus());
-  out_.Write(record + "}\n");
+  closed_ = true;
+  out_.Write(SummaryRecord(byKind_, asciiText_));
   out_.Finish();
+}
+
+void TJsonLines::Abandon() noexcept {
+  if (closed_) return;
+  closed_ = true;
+  try {
+    out_.Write(SummaryRecord(byKind_, asciiText_));
+    out_.Finish();
+  } catch (...) {
+    // Standard output failed too; the run's failure is told already.
+  }
+}
+
+void SendJsonToStandardOutput() { ToStandardOutput = true; }
+
+void FinishJsonOutput() {
+  if (SummaryWritten || !ToStandardOutput || platform::StandardOutputClosed()) return;
+  const std::array<std::int32_t, kCharsetKindCount> none{};
+  const std::string record = SummaryRecord(none, 0);
+  if (platform::WriteStandardOutput(record) != platform::SysError::kNone) {
+    throw EInOutError(u"Die Ausgabe kann nicht geschrieben werden.");
+  }
 }

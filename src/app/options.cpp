@@ -6,11 +6,14 @@
 #include "app/check_mode.h"
 #include "app/excludes.h"
 #include "app/help.h"
+#include "app/json_output.h"
 #include "app/kind_letters.h"
+#include "app/run_files.h"
 #include "app/run_settings.h"
 #include "app/run_status.h"
 #include "app/switches.h"
 #include "common/ustring.h"
+#include "platform/file_identity.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -99,6 +102,25 @@ void RefuseValue(const std::u16string& item) {
   ShowHelp(true);
   ConsoleWriteLn(FormatText(u"Der Wert \"%s\" ist für den Parameter \"%s\" nicht erlaubt!",
                             {AddedSwitchValue(item), std::u16string_view(item).substr(0, 2)}));
+}
+
+// The values of the output switches (/J, /R) that name the process's
+// standard output by its identity (/dev/stdout, /proc/self/fd/1), found
+// before the console starts (PrepareStandardStreams): only then can they
+// still be compared with standard output. They are written as standard
+// output is, the console going to standard error.
+std::vector<std::u16string> StandardOutputPaths;
+
+bool NamesStandardOutput(const std::u16string& path) {
+  const std::optional<platform::FileIdentity> file = platform::IdentifyFile(path);
+  return file && file == platform::IdentifyStandardOutput();
+}
+
+// An output's file that is standard output becomes "-".
+void TakeStandardOutputPath(std::u16string& path) {
+  for (const std::u16string& known : StandardOutputPaths) {
+    if (path == known) path.clear();
+  }
 }
 
 // A command line that ends the run before any scan fails the check mode.
@@ -221,6 +243,8 @@ bool ParseOptions(const std::vector<std::u16string>& Arguments) {
     RunSettings.FileArguments.assign(
         Arguments.begin() + static_cast<std::ptrdiff_t>(filesStart) + 1, Arguments.end());
   }
+  if (RunSettings.JsonOn) TakeStandardOutputPath(RunSettings.JsonFileName);
+  for (TReportRequest& report : RunSettings.Reports) TakeStandardOutputPath(report.fileName);
   if (RefusedCombination(given) || RefusedOutputs() || RefusedConversionTarget()) return Refused();
 
   // Files that cannot be read are listed whatever the user selected.
@@ -234,8 +258,10 @@ bool ParseOptions(const std::vector<std::u16string>& Arguments) {
   // A script's run writes a log only where it names one: the program's
   // folder may not be writable, and nobody would look there.
   if (RunSettings.LogFileName.empty() && !RunSettings.Check.On) {
-    RunSettings.LogFileName = platform::ReplaceExtension(platform::ProgramPath(), u".log");
+    RunSettings.LogFileName = platform::DefaultLogPath();
   }
+  // No output may be written over another, nor over the list.
+  if (!NamedFilesApart()) return Refused();
   return true;
 }
 
@@ -290,11 +316,20 @@ void PrepareStandardStreams() {
     std::u16string& letters = row->stream == TStream::kOutput ? outputs : inputs;
     const std::size_t at = letters.find(row->letter);
     if (at != std::u16string::npos && row->form != TValueForm::kFormatAndPath) letters.erase(at, 1);
-    if (NamesStandardStream(*row, item)) letters += row->letter;
+    bool standard = NamesStandardStream(*row, item);
+    if (!standard && row->stream == TStream::kOutput) {
+      const std::u16string path(AddedSwitchPath(*row, item));
+      if (NamesStandardOutput(path)) {
+        StandardOutputPaths.push_back(path);
+        standard = true;
+      }
+    }
+    if (standard) letters += row->letter;
   }
   // A quiet run writes no banner either, which comes before the switches
   // are read.
   RunSettings.Quiet = quiet && check;
   if (!outputs.empty()) platform::DivertConsoleToStandardError();
+  if (outputs.find(u'J') != std::u16string::npos) SendJsonToStandardOutput();
   if (!inputs.empty()) platform::KeepStandardInputAsData();
 }

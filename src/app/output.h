@@ -2,12 +2,13 @@
 // Lines, and whatever a switch adds next. The scan hands every file it
 // checks to the one reporter (results.h), which hands it on to each output;
 // the summary calls each output at its two places. The scan knows no output
-// by name: it asks them together which facts they need and which files they
-// write, so that it reads no more than they need and never checks their
-// files.
+// by name: it asks them together which facts they need, so that it reads no
+// more than they need; the files they write are the run's named files
+// (run_files.h), which the scan passes over by identity.
 //
 // Adding an output is one class behind this interface, in a file of its
-// own, and one line in MakeOutputs (outputs.cpp).
+// own, and one line in MakeOutputs (outputs.cpp); one that writes a file
+// names it in NamedFiles (run_files.cpp) too.
 //
 // Error contract: an output reports its own failures (a message, and the
 // failure in RunStatus) and raises only where the console would (standard
@@ -43,9 +44,6 @@ class TOutput {
   // What it needs of every file beyond its kind and full path.
   virtual bool NeedsFacts() const { return false; }
   virtual bool NeedsRelativePath() const { return false; }
-  // The file it writes, for the scan to pass over; empty for none (standard
-  // output).
-  virtual std::u16string FileName() const { return std::u16string(); }
 
   // Before the settings are shown: makes its file. False after its message
   // and the failure recorded: the run then ends before the scan.
@@ -69,8 +67,6 @@ class TOutputs {
 
   bool NeedsFacts() const;
   bool NeedsRelativePaths() const;
-  // The files they write.
-  std::vector<std::u16string> FileNames() const;
 
   // Opens each in turn; false at the first that fails.
   bool Open();

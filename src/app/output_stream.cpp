@@ -14,7 +14,14 @@ void TOutputStream::ReportNotWritten() {
 
 bool TOutputStream::Create() {
   failed_ = false;
-  if (fileName_.empty()) return true;
+  if (fileName_.empty()) {
+    if (!platform::StandardOutputClosed()) return true;
+    // The output would go nowhere, and a script would read nothing.
+    ConsoleBeep();
+    ConsoleWriteLn(u"Die Standardausgabe ist geschlossen!");
+    RunStatus.RecordFailure();
+    return false;
+  }
   if (file_.Create(fileName_) == platform::SysError::kNone) return true;
   ReportNotWritten();
   return false;

@@ -42,18 +42,12 @@ bool TOutputs::NeedsRelativePaths() const {
   return false;
 }
 
-std::vector<std::u16string> TOutputs::FileNames() const {
-  std::vector<std::u16string> names;
-  for (const auto& output : outputs_) {
-    std::u16string name = output->FileName();
-    if (!name.empty()) names.push_back(std::move(name));
-  }
-  return names;
-}
-
 bool TOutputs::Open() {
-  for (const auto& output : outputs_) {
-    if (!output->Open()) return false;
+  for (std::size_t i = 0; i < outputs_.size(); ++i) {
+    if (outputs_[i]->Open()) continue;
+    // What was made before stays a whole document, with its end.
+    for (std::size_t j = 0; j < i; ++j) outputs_[j]->Abandon();
+    return false;
   }
   return true;
 }

@@ -32,16 +32,23 @@ ReadBufferPtr NewReadBuffer() {
       ::operator new[](kClassifyChunkSize + 3, std::align_val_t(64))));
 }
 
-void Read(TReadJob& job, bool facts, std::uint8_t* buffer, RangeRunner* ranges) {
+void Read(TReadJob& job, bool facts, const std::vector<platform::FileIdentity>& passOver,
+          std::uint8_t* buffer, RangeRunner* ranges) {
   TClassifyOptions options;
+  options.passOver = &passOver;
+  options.passedOver = &job.result.passedOver;
   options.facts = facts ? &job.result.facts : nullptr;
   options.countLines = facts;
   options.buffer = buffer;
   options.ranges = ranges;
   TFileResult& result = job.result;
-  result.kind = job.directory != nullptr
-                    ? ClassifyListedFile(*job.directory, job.nameInDirectory, result.path, options)
-                    : ClassifyFile(result.path, options);
+  if (job.namesNoFile) {
+    result.kind = ckError;
+  } else if (job.directory != nullptr) {
+    result.kind = ClassifyListedFile(*job.directory, job.nameInDirectory, result.path, options);
+  } else {
+    result.kind = ClassifyFile(job.openPath.empty() ? result.path : job.openPath, options);
+  }
 }
 
 struct Slot {
@@ -73,6 +80,7 @@ int DefaultReaderCount() {
 struct TReaders::State {
   int count = 1;
   bool facts = false;
+  std::vector<platform::FileIdentity> passOver;
   std::function<void(const TFileResult&)> report;
   std::unique_ptr<Slot[]> ring;
   std::size_t size = 0;
@@ -163,7 +171,7 @@ struct TReaders::State {
         if (!taken.compare_exchange_weak(n, n + 1)) continue;
         Slot& slot = At(n);
         try {
-          Read(slot.job, facts, buffer.get(), &helpers);
+          Read(slot.job, facts, passOver, buffer.get(), &helpers);
         } catch (...) {
           slot.failure = std::current_exception();
         }
@@ -212,7 +220,7 @@ struct TReaders::State {
       if (taken.compare_exchange_weak(n, n + 1)) {
         Slot& slot = At(n);
         try {
-          Read(slot.job, facts, nullptr, scanHelpers.get());
+          Read(slot.job, facts, passOver, nullptr, scanHelpers.get());
         } catch (...) {
           slot.failure = std::current_exception();
         }
@@ -253,6 +261,7 @@ struct TReaders::State {
 TReaders::TReaders(TReadSettings settings) : state_(std::make_unique<State>()) {
   state_->count = std::max(settings.count, 1);
   state_->facts = settings.facts;
+  state_->passOver = std::move(settings.passOver);
   state_->report = std::move(settings.report);
   if (state_->count == 1) return;
   state_->size = kSlotsPerReader * static_cast<std::size_t>(state_->count);
@@ -272,7 +281,7 @@ TReaders::~TReaders() {
 void TReaders::Submit(TReadJob job) {
   State& s = *state_;
   if (s.count == 1) {
-    Read(job, s.facts, nullptr, nullptr);
+    Read(job, s.facts, s.passOver, nullptr, nullptr);
     s.report(job.result);
     return;
   }

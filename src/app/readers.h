@@ -19,16 +19,23 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/results.h"
 #include "platform/directory.h"
+#include "platform/file_identity.h"
 
 // A file as the scan hands it over.
 struct TReadJob {
   // Set for a plain file from a listing, opened in this directory under
-  // `nameInDirectory`; else the file takes the full way by its path.
+  // `nameInDirectory`; else the file takes the full way by `openPath`, or
+  // by its path where that is empty.
   std::shared_ptr<const platform::Directory> directory;
   std::u16string nameInDirectory;
+  std::u16string openPath;
+  // Fehler without a look, nothing opened: a list entry that names no file,
+  // a name that no path may hold (Windows).
+  bool namesNoFile = false;
   // The path and the relative path; the reader adds the kind and the facts.
   TFileResult result;
 };
@@ -44,6 +51,9 @@ struct TReadSettings {
   int count = 1;
   // Gather the facts of each file (file_facts.h), and its lines.
   bool facts = false;
+  // Files never read nor reported, the run's own outputs, by identity
+  // (TClassifyOptions::passOver).
+  std::vector<platform::FileIdentity> passOver;
   // Takes each file read, in the order handed over, on the scan's thread.
   std::function<void(const TFileResult&)> report;
 };

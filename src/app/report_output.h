@@ -21,7 +21,6 @@ class TReportOutput : public TOutput {
 
   bool NeedsFacts() const override { return true; }
   bool NeedsRelativePath() const override { return true; }
-  std::u16string FileName() const override { return out_.FileName(); }
   bool Open() override;
   void Report(const TFileReport& file) override;
   void Close() override;

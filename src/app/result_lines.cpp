@@ -13,10 +13,16 @@ constexpr std::size_t kBlockSize = 1 << 20;
 
 }  // namespace
 
-TResultLines::TResultLines(std::uint32_t codePage)
-    : codePage_(codePage), mark_(codePage == platform::kUtf8CodePage ? "\xEF\xBB\xBF" : "") {}
+TResultLines::TResultLines(std::uint32_t codePage, bool keep)
+    : codePage_(codePage),
+      keep_(keep),
+      mark_(codePage == platform::kUtf8CodePage ? "\xEF\xBB\xBF" : "") {}
 
 void TResultLines::push_back(const std::u16string& line) {
+  if (!keep_) {
+    ++count_;
+    return;
+  }
   // A line that might not fit goes into a new block: as bytes, a UTF-16
   // code unit takes at most four (GB18030).
   const std::size_t most = 4 * line.size() + 2;

@@ -19,7 +19,9 @@
 class TResultLines {
  public:
   // Lines in this code page; a UTF-8 log begins with the byte-order mark.
-  explicit TResultLines(std::uint32_t codePage);
+  // Without `keep` (a run that writes no log: check mode without /E) the
+  // lines are only counted, so that memory does not grow with them.
+  explicit TResultLines(std::uint32_t codePage, bool keep = true);
 
   void push_back(const std::u16string& line);
   std::size_t size() const { return count_; }
@@ -33,6 +35,7 @@ class TResultLines {
 
  private:
   std::uint32_t codePage_;
+  bool keep_;
   std::string mark_;
   std::vector<std::string> blocks_;
   std::size_t count_ = 0;

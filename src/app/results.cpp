@@ -16,6 +16,7 @@ bool RelativePathsWanted() {
 }
 
 void ReportFile(const TFileResult& result) {
+  if (result.passedOver) return;
   if (RunSettings.Convert.On && PassOverLeftover(result.path)) return;
   ++RunSettings.FilesChecked;
   std::optional<bool> violation;

@@ -15,8 +15,13 @@ struct TFileResult {
   // Relative to the start directory, or the list entry as written; "/"
   // between names. Only where an output asks for it.
   std::u16string relative;
+  // `relative` holds the units of a list entry that names no file (no valid
+  // UTF-16), not a name: the JSON gives them as they were, in WTF-8.
+  bool relativeIsListed = false;
   TCharsetKind kind = ckError;
   TFileFacts facts;
+  // One of the run's own outputs, reached by another path: not reported.
+  bool passedOver = false;
 };
 
 // True when an output of the run needs the facts of each file, and their

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "LxKonsole/konsole.h"
-#include "app/file_list.h"
 #include "app/check_mode.h"
+#include "app/json_output.h"
 #include "app/options.h"
 #include "app/output.h"
 #include "app/run_settings.h"
@@ -61,6 +61,7 @@ void InitRun() {
   RunSettings.ListFileName.clear();
   RunSettings.JsonOn = false;
   RunSettings.JsonFileName.clear();
+  RunSettings.ListFailure.clear();
   RunSettings.Readers = 0;
   RunSettings.Outputs.reset();
   RunSettings.Reports.clear();
@@ -79,21 +80,22 @@ void InitRun() {
 
 namespace {
 
-// The whole list (/L) before the scan; false after the beep and the message
-// that it cannot be read.
-bool ReadList(std::vector<std::u16string>& entries) {
-  std::string bytes;
-  const bool fromInput = RunSettings.ListFileName.empty();
-  const platform::SysError error = fromInput
-                                       ? platform::ReadStandardInput(bytes)
-                                       : platform::ReadWholeFile(RunSettings.ListFileName, bytes);
-  if (error == platform::SysError::kNone) {
-    entries = SplitFileList(bytes);
+std::u16string ListNotRead() {
+  return FormatText(u"Die Liste \"%s\" konnte nicht gelesen werden!",
+                    {RunSettings.ListFileName.empty() ? std::u16string(u"Standardeingabe")
+                                                      : RunSettings.ListFileName});
+}
+
+// The list (/L), opened before the scan; false after the beep and the
+// message that it cannot be read.
+bool OpenList(platform::StreamInput& list) {
+  if (RunSettings.ListFileName.empty()) {
+    list.UseStandardInput();
     return true;
   }
+  if (list.Open(RunSettings.ListFileName) == platform::SysError::kNone) return true;
   ConsoleBeep();
-  ConsoleWriteLn(FormatText(u"Die Liste \"%s\" konnte nicht gelesen werden!",
-                            {fromInput ? u"Standardeingabe" : RunSettings.ListFileName}));
+  ConsoleWriteLn(ListNotRead());
   RunStatus.RecordFailure();
   return false;
 }
@@ -101,16 +103,18 @@ bool ReadList(std::vector<std::u16string>& entries) {
 }  // namespace
 
 void RunCheck() {
-  std::vector<std::u16string> entries;
-  if (RunSettings.ListOn && !ReadList(entries)) return;
-  if (RunSettings.FilesOn) entries = RunSettings.FileArguments;
+  platform::StreamInput list;
+  if (RunSettings.ListOn && !OpenList(list)) return;
   // The outputs and the list go with the run, also when a failure unwinds
   // through here.
   struct RunGuard {
     ~RunGuard() {
       // A failure that unwinds through here still leaves each output's
       // document whole.
-      if (std::uncaught_exceptions() > 0 && RunSettings.Outputs) RunSettings.Outputs->Abandon();
+      if (std::uncaught_exceptions() > 0 && RunSettings.Outputs) {
+        RunStatus.RecordFailure();
+        RunSettings.Outputs->Abandon();
+      }
       RunSettings.ResultLines.reset();
       RunSettings.Outputs.reset();
     }
@@ -121,10 +125,18 @@ void RunCheck() {
     ShowSettings();
     ConsoleWrite(u"Prüfe Dateien...");
   }
-  RunSettings.ResultLines = std::make_unique<TResultLines>(platform::AnsiCodePage());
+  // A run that writes no log keeps no lines for it.
+  RunSettings.ResultLines = std::make_unique<TResultLines>(platform::AnsiCodePage(),
+                                                           !RunSettings.LogFileName.empty());
 
-  if (FilesFromEntries()) {
-    ScanList(entries);
+  if (RunSettings.ListOn) {
+    // A list that fails part-way leaves what was checked, and says so.
+    if (!ScanList(list)) {
+      RunSettings.ListFailure = ListNotRead();
+      RunStatus.RecordFailure();
+    }
+  } else if (RunSettings.FilesOn) {
+    ScanEntries(RunSettings.FileArguments);
   } else {
     const std::shared_ptr<platform::Directory> start = platform::Directory::OpenCurrent();
     if (RunSettings.Recurse) {
@@ -167,6 +179,12 @@ int ProgramMain(int argc, char** argv) {
       ReportFailure("Exception", DecodeLosslessUtf8(e.what()));
     } catch (...) {
     }
+  }
+  try {
+    FinishJsonOutput();
+  } catch (...) {
+    // Standard output failed; the exit status tells.
+    RunStatus.RecordFailure();
   }
   // 0 in every case, unless the check mode (/P) tells a script the outcome.
   ExitCode = static_cast<int>(ExitStatus());

@@ -54,6 +54,8 @@ struct TRunSettings {
   // or from standard input when the name is empty.
   bool ListOn = false;
   std::u16string ListFileName;
+  // The message that the list failed part-way; empty while it is read.
+  std::u16string ListFailure;
   // JSON Lines (/J): to this file, or to standard output when the name is
   // empty; then the console writes to standard error.
   bool JsonOn = false;

@@ -1,19 +1,24 @@
 #include "app/scan.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "LxKonsole/konsole.h"
 #include "app/excludes.h"
+#include "app/file_list.h"
 #include "app/output.h"
 #include "app/readers.h"
 #include "app/results.h"
+#include "app/run_files.h"
 #include "app/run_settings.h"
 #include "common/ustring.h"
 #include "detect/classify.h"
 #include "platform/directory.h"
 #include "platform/files.h"
+#include "platform/list_entry.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/text.h"
 
 std::vector<std::u16string> SplitMasks(const std::u16string& inputMasks) {
@@ -31,52 +36,13 @@ std::vector<std::u16string> SplitMasks(const std::u16string& inputMasks) {
 
 namespace {
 
-// How names compare when the result log is recognised: without regard to
-// case where the file system does so (Windows), exactly where it does not.
-std::u16string Comparable(const std::u16string& text) {
-  return platform::NamesIgnoreCase() ? platform::UpperCase(text) : text;
-}
-
-// A file the run writes (the result log, an output's file): its full path
-// and file name in comparable form, formed once per scan. The name alone
-// rules out nearly every entry cheaply: an entry's full path is its
-// directory's (already full) path and its name.
-struct OutputKey {
-  std::u16string fullPath;
-  std::u16string fileName;
-};
-
-OutputKey KeyOf(const std::u16string& outputName) {
-  OutputKey key;
-  key.fullPath = Comparable(platform::FullPath(outputName).path);
-  key.fileName = platform::FileNamePart(key.fullPath);
-  return key;
-}
-
-// The files the run writes, set when a scan starts.
-std::vector<OutputKey> OwnOutputs;
-
-void KnowOwnOutputs() {
-  OwnOutputs.clear();
-  if (!RunSettings.LogFileName.empty()) OwnOutputs.push_back(KeyOf(RunSettings.LogFileName));
-  if (RunSettings.Outputs) {
-    for (const std::u16string& name : RunSettings.Outputs->FileNames()) {
-      OwnOutputs.push_back(KeyOf(name));
-    }
-  }
-}
-
-// The run's own output files are never examined.
-bool IsOwnOutput(const std::u16string& dir, const std::u16string& name) {
-  for (const OutputKey& key : OwnOutputs) {
-    if (name.size() != key.fileName.size() || Comparable(name) != key.fileName) continue;
-    if (Comparable(platform::FullPath(dir + name).path) == key.fullPath) return true;
-  }
-  return false;
-}
-
-// The start directory of the walk, which relative paths are reckoned from.
+// The walk under way: the directory it started in, which relative paths are
+// reckoned from, the folder as the masks wrote it, which those paths begin
+// with ("/" between names; empty for the start directory of the run), and
+// the masks searched in each of its directories.
 std::u16string StartPath;
+std::u16string RelativeStart;
+std::vector<std::u16string> Masks;
 // An output wants the relative paths.
 bool WantRelativePaths = false;
 
@@ -101,7 +67,11 @@ TReaders* Readers = nullptr;
 // Hands a file to the readers, which check it and report it in turn.
 void CheckAndReport(TFileResult result, std::shared_ptr<const platform::Directory> dir,
                     std::u16string nameInDir) {
-  Readers->Submit(TReadJob{std::move(dir), std::move(nameInDir), std::move(result)});
+  TReadJob job;
+  job.directory = std::move(dir);
+  job.nameInDirectory = std::move(nameInDir);
+  job.result = std::move(result);
+  Readers->Submit(std::move(job));
 }
 
 // The readers for one scan, as many as /T asks; every file handed over is
@@ -114,11 +84,13 @@ class ScanReaders {
 
  private:
   static TReadSettings Settings() {
-    KnowOwnOutputs();
     WantRelativePaths = RelativePathsWanted();
     TReadSettings settings;
     settings.count = RunSettings.Readers > 0 ? RunSettings.Readers : DefaultReaderCount();
     settings.facts = FactsWanted();
+    // The run's outputs are passed over by identity, as the readers open
+    // them: any path may lead to them, a link, a hard link, "..".
+    settings.passOver = OutputIdentities();
     settings.report = ReportFile;
     return settings;
   }
@@ -152,11 +124,21 @@ bool IsPlainFile(const platform::DirEntry& entry) {
 void ExamineFile(const std::shared_ptr<platform::Directory>& dir, const std::u16string& folder,
                  const platform::DirEntry& entry) {
   const std::u16string folderPath = dir->Path() + folder;
-  if (IsOwnOutput(folderPath, entry.name)) return;
   if (PassedOver(entry.name, RunSettings.PassedOverFiles)) return;
   TFileResult result;
   result.path = folderPath + entry.name;
-  if (WantRelativePaths) result.relative = RelativePath(result.path, StartPath.size());
+  if (WantRelativePaths) {
+    result.relative = RelativeStart + RelativePath(folderPath, StartPath.size()) + entry.name;
+  }
+  if (!platform::IsJoinableName(entry.name)) {
+    // Joined into a path, "..\outside.txt" would name another file: Fehler
+    // under the name as listed, never opened.
+    TReadJob job;
+    job.result = std::move(result);
+    job.namesNoFile = true;
+    Readers->Submit(std::move(job));
+    return;
+  }
   // Links and anything unusual take the full way.
   if (IsPlainFile(entry)) {
     CheckAndReport(std::move(result), dir, folder + entry.name);
@@ -173,7 +155,7 @@ std::u16string MaskFolder(const std::u16string& mask) {
 }
 
 void ScanFiles(const std::shared_ptr<platform::Directory>& dir) {
-  for (const std::u16string& mask : SplitMasks(RunSettings.InputMasks)) {
+  for (const std::u16string& mask : Masks) {
     platform::DirectorySearch search;
     if (search.Start(*dir, mask)) {
       const std::u16string folder = MaskFolder(mask);
@@ -209,26 +191,51 @@ PendingDirectory Enter(std::shared_ptr<platform::Directory> dir) {
   return pending;
 }
 
-}  // namespace
+// One walk of a run: the directory it starts in and the masks it searches
+// with.
+struct Walk {
+  std::shared_ptr<platform::Directory> start;
+  std::u16string folder;   // full; empty for the start directory of the run
+  std::u16string written;  // the folder as the first of its masks wrote it
+  std::vector<std::u16string> masks;
+};
 
-void ScanDirectory(const std::shared_ptr<platform::Directory>& dir) {
-  if (!dir) return;
-  StartPath = dir->Path();
-  ScanReaders readers;
-  ScanFiles(dir);
-  readers.Finish();
+// The walks of a run: the start directory with every mask that names no
+// folder in full, then each folder that masks name in full (Windows:
+// "C:\abs\*.txt", "\\server\share\*.txt") with the masks of the names in
+// it, in the order the masks first name them.
+std::vector<Walk> PlanWalks(const std::shared_ptr<platform::Directory>& start) {
+  std::vector<Walk> walks;
+  for (const std::u16string& mask : SplitMasks(RunSettings.InputMasks)) {
+    platform::AnchoredMask anchored = platform::AnchorMask(mask);
+    auto walk = std::find_if(walks.begin(), walks.end(),
+                             [&](const Walk& w) { return w.folder == anchored.folder; });
+    if (walk == walks.end()) {
+      auto directory = anchored.folder.empty() ? start : platform::Directory::Open(anchored.folder);
+      walks.push_back(Walk{std::move(directory), anchored.folder,
+                           RelativePath(anchored.written, 0), {}});
+      walk = std::prev(walks.end());
+    }
+    walk->masks.push_back(anchored.folder.empty() ? mask : anchored.names);
+  }
+  walks.erase(std::remove_if(walks.begin(), walks.end(), [](const Walk& w) { return !w.start; }),
+              walks.end());
+  return walks;
 }
 
-void ScanTree(const std::shared_ptr<platform::Directory>& dir) {
-  if (!dir) return;
-  StartPath = dir->Path();
+void BeginWalk(const Walk& walk) {
+  StartPath = walk.start->Path();
+  RelativeStart = walk.written;
+  Masks = walk.masks;
+}
+
+void WalkTree(const std::shared_ptr<platform::Directory>& dir) {
   // Every directory is entered once, by its identity, however many links
   // lead to it: the first path in walk order stands for it. Only that keeps
   // a tree of links that lead to each other (or /proc, where every process
   // links back to "/") finite.
   std::set<platform::DirectoryId> entered;
   if (const auto id = dir->Identity()) entered.insert(*id);
-  ScanReaders readers;
   // Pre-order without recursion, so that the depth of a tree is bounded by
   // the system's limits and never by the stack.
   std::vector<PendingDirectory> stack;
@@ -249,6 +256,29 @@ void ScanTree(const std::shared_ptr<platform::Directory>& dir) {
       if (!entered.insert(*id).second) continue;
     }
     stack.push_back(Enter(std::move(child)));
+  }
+}
+
+}  // namespace
+
+void ScanDirectory(const std::shared_ptr<platform::Directory>& dir) {
+  if (!dir) return;
+  ScanReaders readers;
+  for (const Walk& walk : PlanWalks(dir)) {
+    if (RunSettings.Aborted) break;
+    BeginWalk(walk);
+    ScanFiles(walk.start);
+  }
+  readers.Finish();
+}
+
+void ScanTree(const std::shared_ptr<platform::Directory>& dir) {
+  if (!dir) return;
+  ScanReaders readers;
+  for (const Walk& walk : PlanWalks(dir)) {
+    if (RunSettings.Aborted) break;
+    BeginWalk(walk);
+    WalkTree(walk.start);
   }
   readers.Finish();
 }
@@ -283,34 +313,75 @@ bool MatchesAMask(const std::u16string& name, const std::vector<std::u16string>&
   return false;
 }
 
-void ExamineListEntry(const std::u16string& entry, const std::vector<std::u16string>& masks) {
-  TFileResult result;
-  result.path = platform::FullPath(entry).path;
-  const std::u16string name = platform::FileNamePart(result.path);
+void ExamineListEntry(const TListEntry& entry, const std::vector<std::u16string>& masks,
+                      const std::u16string& currentDirectory) {
+  const platform::ListEntryPath where =
+      platform::ResolveListEntry(entry.text, currentDirectory, entry.fromUtf16);
+  const std::u16string name = platform::FileNamePart(where.shown);
   if (!MatchesAMask(name, masks)) return;
-  if (AnyNamePassedOver(entry)) {
+  if (AnyNamePassedOver(entry.text)) {
     ++RunSettings.PassedOverFiles;
     return;
   }
-  if (IsOwnOutput(result.path.substr(0, result.path.size() - name.size()), name)) return;
   // A directory in a list (git lists a submodule so) is passed over.
-  const platform::Attributes attributes = platform::ReadAttributes(result.path);
-  if (attributes.valid && (attributes.bits & platform::kAttrDirectory)) {
-    ++RunSettings.PassedOverDirectories;
-    return;
+  if (where.namesAFile) {
+    const platform::Attributes attributes = platform::ReadAttributes(where.open);
+    if (attributes.valid && (attributes.bits & platform::kAttrDirectory)) {
+      ++RunSettings.PassedOverDirectories;
+      return;
+    }
   }
-  if (WantRelativePaths) result.relative = RelativePath(entry, 0);
-  CheckAndReport(std::move(result), nullptr, std::u16string());
+  TReadJob job;
+  job.result.path = where.shown;
+  if (WantRelativePaths) {
+    job.result.relative = RelativePath(entry.text, 0);
+    job.result.relativeIsListed = !where.namesAFile;
+  }
+  job.openPath = where.open;
+  job.namesNoFile = !where.namesAFile;
+  Readers->Submit(std::move(job));
 }
 
 }  // namespace
 
-void ScanList(const std::vector<std::u16string>& entries) {
+bool ScanList(platform::StreamInput& list) {
   const std::vector<std::u16string> masks = SplitMasks(RunSettings.InputMasks);
+  const std::u16string currentDirectory = platform::CurrentDirectory();
   ScanReaders readers;
-  for (const std::u16string& entry : entries) {
+  TFileListReader reader;
+  static char buffer[64 * 1024];
+  bool read = true;
+  TListEntry entry;
+  while (!ScanStopped()) {
+    if (reader.Next(entry)) {
+      ExamineListEntry(entry, masks, currentDirectory);
+      continue;
+    }
+    if (reader.Done()) break;
+    std::size_t got = 0;
+    if (list.Read(buffer, sizeof buffer, got) != platform::SysError::kNone) {
+      // What was read whole is still checked.
+      read = false;
+      reader.BreakOff();
+      continue;
+    }
+    if (got == 0) {
+      reader.End();
+    } else {
+      reader.Feed(std::string_view(buffer, got));
+    }
+  }
+  readers.Finish();
+  return read;
+}
+
+void ScanEntries(const std::vector<std::u16string>& entries) {
+  const std::vector<std::u16string> masks = SplitMasks(RunSettings.InputMasks);
+  const std::u16string currentDirectory = platform::CurrentDirectory();
+  ScanReaders readers;
+  for (const std::u16string& text : entries) {
     if (ScanStopped()) break;
-    ExamineListEntry(entry, masks);
+    ExamineListEntry(TListEntry{text, false}, masks, currentDirectory);
   }
   readers.Finish();
 }

@@ -14,7 +14,11 @@
 // scan, found by its identity where the system can tell: the first path in
 // walk order stands for it, so that links leading back up or to each other
 // end. A mask with a folder part ("sub\\*.txt", Windows only) searches that
-// folder below each directory searched, and its files are named with it.
+// folder below each directory searched, and its files are named with it. A
+// mask that names its folder in full (Windows: "C:\\abs\\*.txt") searches
+// that folder (and with ScanTree its tree) instead of the given directory;
+// the folders, the given one for the other masks among them, are walked
+// one after the other in the order the masks first name them.
 //
 // No routine here writes to the console; each file checked goes to the one
 // reporter (results.h), which the readers hand it back to in scan order.
@@ -26,6 +30,7 @@
 
 #include "detect/charset_kind.h"
 #include "platform/directory.h"
+#include "platform/files.h"
 
 // Scan the directory, opened by the caller (the current one for a run); a
 // null one holds nothing.
@@ -35,12 +40,19 @@ void ScanTree(const std::shared_ptr<platform::Directory>& dir);
 void ScanDirectory(const std::u16string& dir);
 void ScanTree(const std::u16string& dir);
 
-// Checks the entries of a list (/L) in list order: paths, relative to the
-// current directory or absolute. An entry whose name part matches none of
-// the masks is left out; one that names a directory, or holds a name given
-// with /I anywhere in its path, is passed over and counted; one that does
-// not exist is Fehler. Esc is polled before every entry.
-void ScanList(const std::vector<std::u16string>& entries);
+// Checks the entries of a list (/L) in list order, as they are read from
+// it: paths, relative to the current directory or absolute, each naming the
+// file the system opens for it (platform/list_entry.h). An entry whose name
+// part matches none of the masks is left out; one that names a directory,
+// or holds a name given with /I anywhere in its path, is passed over and
+// counted; one that does not exist, or names no file, is Fehler. Esc is
+// polled before every entry. False when the list could not be read to its
+// end; what was read of it is checked.
+bool ScanList(platform::StreamInput& list);
+
+// The same for the files given as arguments after /D, each one entry taken
+// exactly as written.
+void ScanEntries(const std::vector<std::u16string>& entries);
 
 // The masks of an InputMasks text: maximal runs of characters other than
 // "|", trimmed; empty ones dropped.

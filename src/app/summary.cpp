@@ -9,6 +9,7 @@
 #include "common/ustring.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "winutil/editor.h"
 
@@ -28,6 +29,7 @@ class ELogNotSaved : public Exception {
 };
 
 void WriteResultLog() {
+  platform::PrepareLogFolder(RunSettings.LogFileName);
   // The lines are the log's bytes already.
   if (platform::WriteNewFile(RunSettings.LogFileName, RunSettings.ResultLines->Pieces()) !=
       platform::SysError::kNone) {
@@ -37,7 +39,8 @@ void WriteResultLog() {
 
 void AskToOpenResultLog() {
   ConsoleWrite(FormatText(kQuestion, {RunSettings.LogFileName}));
-  const char16_t answer = AskChoice(u"jn", u'j', u'\x1B');
+  // Esc answers N, and leaves the N shown.
+  const char16_t answer = AskChoice(u"jn", u'j', u'n');
   ConsoleWriteLn(u"");
   if (answer == u'J') OpenInEditor(RunSettings.LogFileName, false);
 }
@@ -60,6 +63,8 @@ void ReportSummary() {
   if (!quiet) ConsoleWriteLn(u"");  // ends the progress line
   RunSettings.ResultLines->push_back(u"");
   if (RunSettings.Aborted) RunSettings.ResultLines->push_back(kAbortLine);
+  const std::u16string& listFailure = RunSettings.ListFailure;
+  if (!listFailure.empty()) RunSettings.ResultLines->push_back(listFailure);
   RunSettings.ResultLines->push_back(summary);
   const bool passingOver = !RunSettings.Excludes.empty() || FilesFromEntries();
   const std::u16string passedOver =
@@ -72,6 +77,10 @@ void ReportSummary() {
   if (RunSettings.Outputs) RunSettings.Outputs->BeforeSummary();
   if (!quiet || ExitStatus() != 0) {
     if (RunSettings.Aborted) ConsoleWriteLn(kAbortLine);
+    if (!listFailure.empty()) {
+      ConsoleBeep();
+      ConsoleWriteLn(listFailure);
+    }
     if (RunSettings.FilesChecked == 0) {
       ConsoleBeep();
       ConsoleWriteLn(kNothingFound);
@@ -85,8 +94,10 @@ void ReportSummary() {
 }
 
 void SaveResultLog() {
-  // In check mode only a log named with /E is written.
-  if (RunSettings.FilesListed == 0 || RunSettings.LogFileName.empty()) return;
+  // In check mode only a log named with /E is written, and on every run,
+  // also with nothing in it: an old one would show a past run's results.
+  if (RunSettings.LogFileName.empty()) return;
+  if (RunSettings.FilesListed == 0 && !RunSettings.Check.On) return;
   try {
     WriteResultLog();
     // A script's run asks nothing.

@@ -15,7 +15,8 @@
 void ReportSummary();
 
 // Saves the result list as the result log and asks whether to open it; does
-// nothing when no file was listed.
+// nothing when no file was listed, except in check mode (/P), where a log
+// named with /E is written on every run.
 void SaveResultLog();
 
 // The bytes of the result log: every line ended by CR LF, in the given code

@@ -248,15 +248,19 @@ bool ApplyAddedSwitch(const TAddedSwitch& row, std::u16string_view item) {
   return row.apply(row.form == TValueForm::kPath ? PathValue(value) : std::u16string(value), given);
 }
 
-bool NamesStandardStream(const TAddedSwitch& row, std::u16string_view item) {
+std::u16string_view AddedSwitchPath(const TAddedSwitch& row, std::u16string_view item) {
   std::u16string_view value = AddedSwitchValue(item);
   if (row.form == TValueForm::kFormatAndPath) {
     const std::size_t colon = value.find(u':');
     value = colon == std::u16string_view::npos ? std::u16string_view() : value.substr(colon + 1);
   } else if (row.form != TValueForm::kPath) {
-    return false;
+    return std::u16string_view();
   }
-  return PathValue(value).empty();
+  return value == u"-" ? std::u16string_view() : value;
+}
+
+bool NamesStandardStream(const TAddedSwitch& row, std::u16string_view item) {
+  return TakesPath(row) && AddedSwitchPath(row, item).empty();
 }
 
 bool TakesPath(const TAddedSwitch& row) {

@@ -81,6 +81,9 @@ bool IsAllowedValue(const TAddedSwitch& row, std::u16string_view item);
 // value that is not allowed.
 bool ApplyAddedSwitch(const TAddedSwitch& row, std::u16string_view item);
 
+// The file a path switch's item names, "" for none ("-" counts as none).
+std::u16string_view AddedSwitchPath(const TAddedSwitch& row, std::u16string_view item);
+
 // True when a path switch's item names its standard stream.
 bool NamesStandardStream(const TAddedSwitch& row, std::u16string_view item);
 

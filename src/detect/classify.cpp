@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "detect/file_read.h"
 #include "platform/directory.h"
@@ -56,16 +57,41 @@ std::uint8_t* ReadBuffer() {
   return buffer;
 }
 
+// True when the file that `open` reached is one the options pass over.
+bool PassedOver(const platform::InputFile& file, platform::SysError opened,
+                const std::u16string& path, const TClassifyOptions& options) {
+  if (options.passOver == nullptr || options.passOver->empty()) return false;
+  std::optional<platform::FileIdentity> identity;
+  if (opened == platform::SysError::kNone) {
+    identity = file.Identity();
+  } else if (opened == platform::SysError::kSharingViolation) {
+    identity = platform::IdentifyFile(path);
+  }
+  if (!identity) return false;
+  for (const platform::FileIdentity& output : *options.passOver) {
+    if (output == *identity) return true;
+  }
+  return false;
+}
+
 // Memory that runs out anywhere on the way to the content (the path checks
 // build paths too) fails this one file, not the run.
 template <typename Check, typename Open>
-TCharsetKind CheckOpenAndClassify(Check check, Open open, const TClassifyOptions& options) {
+TCharsetKind CheckOpenAndClassify(const std::u16string& path, Check check, Open open,
+                                  const TClassifyOptions& options) {
   TFileFacts* const facts = options.facts;
   if (facts != nullptr) *facts = TFileFacts{};
   try {
     if (!check()) return ckError;
     platform::InputFile file;
-    if (open(file) != platform::SysError::kNone) return ckError;
+    const platform::SysError opened = open(file);
+    // Identified once it is open, so that every path to it counts; never
+    // read.
+    if (PassedOver(file, opened, path, options)) {
+      if (options.passedOver != nullptr) *options.passedOver = true;
+      return ckError;
+    }
+    if (opened != platform::SysError::kNone) return ckError;
     std::int64_t size = 0;
     // Any size: the file is streamed, never held whole.
     if (!file.Size(size) || size < 0) return ckError;
@@ -93,7 +119,7 @@ TCharsetKind CheckOpenAndClassify(Check check, Open open, const TClassifyOptions
 
 TCharsetKind ClassifyFile(const std::u16string& path, const TClassifyOptions& options) {
   // The path checks end with the existence test, so it is not asked twice.
-  return CheckOpenAndClassify([&] { return PassesPathChecks(path); },
+  return CheckOpenAndClassify(path, [&] { return PassesPathChecks(path); },
                               [&](platform::InputFile& f) { return f.Open(path); }, options);
 }
 
@@ -101,7 +127,7 @@ TCharsetKind ClassifyListedFile(const platform::Directory& directory, const std:
                                 const std::u16string& path, const TClassifyOptions& options) {
   bool becameLink = false;
   const TCharsetKind kind = CheckOpenAndClassify(
-      [&] { return PassesSyntaxChecks(path); },
+      path, [&] { return PassesSyntaxChecks(path); },
       [&](platform::InputFile& f) {
         const platform::SysError error = f.OpenListed(directory, name);
         becameLink = error == platform::SysError::kCantResolveFilename;

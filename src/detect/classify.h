@@ -14,18 +14,20 @@
 // was taken are not read.
 //
 // Error contract: no failure to find, open or read a file escapes; that is
-// the result ckError.
+// the result ckError, as is a file passed over (TClassifyOptions::passOver).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "detect/charset_kind.h"
 #include "detect/classify_ranges.h"
 #include "detect/classify_stream.h"
 #include "detect/file_facts.h"
 #include "platform/directory.h"
+#include "platform/file_identity.h"
 
 // What a caller asks of a classification beyond the kind.
 struct TClassifyOptions {
@@ -39,6 +41,12 @@ struct TClassifyOptions {
   // Other readers that help with a large file (classify_ranges.h); null:
   // every file is streamed on the calling thread.
   RangeRunner* ranges = nullptr;
+  // Files never read (the run's own outputs), by identity, whatever path
+  // reached them; a file found to be one of them is not read, and
+  // `passedOver` is set. A file that another handle holds without sharing
+  // (Windows) is identified by its path.
+  const std::vector<platform::FileIdentity>* passOver = nullptr;
+  bool* passedOver = nullptr;
 };
 
 // Checks the path, reads the file and classifies it.

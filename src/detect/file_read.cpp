@@ -92,6 +92,11 @@ bool PassesSyntaxChecks(const std::u16string& path) {
 bool PassesPathChecks(const std::u16string& path) {
   platform::FullPathResult full;
   if (!PassesSyntaxChecks(path, full)) return false;
-  if (!DirectoryExists(platform::ParentDirectory(full.path))) return false;
+  // On POSIX the parent in the text is not where ".." after a link leads;
+  // the existence test, which the system resolves as it opens the path,
+  // fails anyway where the directory is missing.
+  if (platform::Win32PathRules() && !DirectoryExists(platform::ParentDirectory(full.path))) {
+    return false;
+  }
   return platform::IsExistingFile(path);
 }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-// The checks that come before the file is opened: Win32 path syntax (on
-// Windows only), the full path, the containing directory, the file's
+// The checks that come before the file is opened: Win32 path syntax, the
+// full path and the containing directory (on Windows only), the file's
 // existence.
 bool PassesPathChecks(const std::u16string& path);
 

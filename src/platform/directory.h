@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace platform {
@@ -21,16 +22,22 @@ struct DirEntry {
 };
 
 // The identity of a directory (device and inode on POSIX, volume and file
-// index on Windows), by which a walk notices a directory it has entered
-// before, whatever the path that led there.
+// id on Windows), by which a walk notices a directory it has entered
+// before, whatever the path that led there. Where the volume cannot tell
+// its directories apart by id (Windows: a volume without a serial number),
+// the path the system finally opened, links resolved, is part of it.
 struct DirectoryId {
   std::uint64_t device = 0;
   std::uint64_t node = 0;
+  std::uint64_t nodeHigh = 0;  // the upper half of a 128-bit file id (ReFS)
+  std::u16string finalPath;
   bool operator==(const DirectoryId& o) const {
-    return device == o.device && node == o.node;
+    return std::tie(device, node, nodeHigh, finalPath) ==
+           std::tie(o.device, o.node, o.nodeHigh, o.finalPath);
   }
   bool operator<(const DirectoryId& o) const {
-    return device != o.device ? device < o.device : node < o.node;
+    return std::tie(device, node, nodeHigh, finalPath) <
+           std::tie(o.device, o.node, o.nodeHigh, o.finalPath);
   }
 };
 

@@ -8,11 +8,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/file_identity.h"
 
 namespace platform {
 
@@ -83,11 +85,17 @@ class InputFile {
   bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count, std::size_t& got);
   void Close();
   bool IsOpen() const { return handle_ != kClosed; }
+  // The identity of the open file (file_identity.h); nothing when it is not
+  // open or the system cannot tell.
+  std::optional<FileIdentity> Identity() const;
 
  private:
   static constexpr std::intptr_t kClosed = -1;
   std::intptr_t handle_ = kClosed;
-  std::int64_t size_ = 0;  // POSIX: taken by the same fstat that checks the type
+  // POSIX: taken by the same fstat that checks the type.
+  std::int64_t size_ = 0;
+  std::uint64_t device_ = 0;
+  std::uint64_t node_ = 0;
 };
 
 // Creates the file anew, replacing an existing one, and writes all bytes
@@ -118,6 +126,18 @@ class InputFile {
 // mounted over the name) is the old file written over in place, emptied
 // first and locked against a second writer, who then fails: an interruption
 // there leaves the beginning of the new bytes, never a mix.
+//
+// On Windows the file is replaced whole or not at all as well: what
+// CREATE_ALWAYS would refuse is refused first (a directory, a device, a
+// read-only, hidden or system file, one another process holds open), then
+// the bytes go into the file "<name>.zscheck-neu" beside it, flushed to disk,
+// which takes the old one's place by ReplaceFileW (keeping its attributes,
+// security and creation time), or by MoveFileExW where there is none. A
+// failure leaves the old file and removes the new one; a kill leaves the old
+// file whole and at most that one file, which the next run writes over. A
+// second run writing the same file at the same time finds it held and fails.
+// Where the directory takes no such file, and for a link, the file is
+// written over in place as CREATE_ALWAYS does.
 SysError WriteNewFile(const std::u16string& path, const std::string& bytes);
 // The same for bytes in pieces, written one after the other.
 SysError WriteNewFile(const std::u16string& path, const std::vector<std::string_view>& pieces);
@@ -126,7 +146,10 @@ SysError WriteNewFile(const std::u16string& path, const std::vector<std::string_
 // refused by the rules of WriteNewFile: what is no regular file on disk, and
 // a read-only file. It is emptied when it is created and held against a
 // second writer, who fails (Windows: no sharing; POSIX: a lock); an
-// interruption leaves the beginning of what was written, never a mix.
+// interruption leaves the beginning of what was written, never a mix. On
+// POSIX a character device or a FIFO is written as the stream it is (not
+// emptied, not locked; a FIFO without a reader waits for one); a directory,
+// block device or socket stays refused.
 class OutputFile {
  public:
   OutputFile() = default;
@@ -144,11 +167,29 @@ class OutputFile {
   std::intptr_t handle_ = -1;
 };
 
-// The whole content of a file that opens for reading, a pipe or a FIFO too
-// (a list the shell hands over); kNone once it was read to its end.
-SysError ReadWholeFile(const std::u16string& path, std::string& bytes);
+// A file read from its start to its end as its bytes come (a list): a file
+// on disk, a pipe, a FIFO the shell hands over (/L:<(git ls-files)), which
+// waits for a writer as `cat` does, or standard input. What never ends or
+// is no list is refused with kAccessDenied: a directory, on POSIX a
+// character or block device (/dev/zero, /dev/urandom), and on Windows
+// anything but a file on disk, which is opened by its LiteralPath.
+class StreamInput {
+ public:
+  StreamInput() = default;
+  ~StreamInput();
+  StreamInput(const StreamInput&) = delete;
+  StreamInput& operator=(const StreamInput&) = delete;
 
-// The whole of standard input, to its end.
-SysError ReadStandardInput(std::string& bytes);
+  SysError Open(const std::u16string& path);
+  // Standard input, whatever it is; it stays open afterwards.
+  void UseStandardInput();
+  // Reads up to `count` bytes; `got` is 0 at the end (on Windows also where
+  // the writer of a pipe has gone).
+  SysError Read(void* buffer, std::size_t count, std::size_t& got);
+
+ private:
+  std::intptr_t handle_ = -1;
+  bool owned_ = false;
+};
 
 }  // namespace platform

@@ -50,6 +50,16 @@ constexpr bool NamesIgnoreCase() { return kWindowsPaths; }
 // Windows shows names with such characters as they are everywhere.
 constexpr bool NamesMaySteerTerminals() { return !kWindowsPaths; }
 
+// True when a name that a directory listing gave may be joined into a
+// path. On Windows it must hold none of the characters that no Windows
+// name may hold, "\", "/", ":", "*", "?", '"', "<", ">" and "|", which a
+// file system of another kind can still deliver (a Linux folder under
+// wine, some network file systems): joined, the name "..\x.txt" would name
+// another file. A POSIX listing never gives a name that holds "/".
+inline bool IsJoinableName(std::u16string_view name) {
+  return !kWindowsPaths || name.find_first_of(u"\\/:*?\"<>|") == std::u16string_view::npos;
+}
+
 // The text after the last character that ends a path's directory part: the
 // path delimiter, and on Windows also ":".
 std::u16string FileNamePart(std::u16string_view path);
@@ -78,7 +88,12 @@ std::u16string ParentDirectory(const std::u16string& fullPath);
 std::string PathBytes(const std::u16string& path);
 
 // The absolute form of a path, relative to the current directory, with "."
-// and ".." segments resolved and no link followed (GetFullPathNameW). `error`
+// and ".." segments resolved by the text and no link followed. On Windows
+// every name stays as it stands, as a directory listing gives it: unlike
+// GetFullPathNameW, no trailing dot or blank is dropped and no name is taken
+// for a device ("NUL.txt" stays a name), "/" counts as "\", and only the
+// base of a rooted or drive-relative path ("\abs", "C:abs") and of a
+// relative one is asked of the system. A trailing delimiter is kept. `error`
 // is what the system reported while forming it (0 when nothing).
 struct FullPathResult {
   std::u16string path;
@@ -86,17 +101,35 @@ struct FullPathResult {
 };
 FullPathResult FullPath(const std::u16string& path);
 
-// The form of a path under which the file system sees its last name exactly
-// as it is. On Windows: the "\\?\" form ("\\?\UNC\" for a share) of its
-// full path, its directory part made full and normalised as the plain path
-// would be, its last name unchanged, so that "NUL.txt" names the file of
-// that name and not the device, and a trailing "\" of a directory is
-// dropped except at a root. A path already in "\\?\" or "\\.\" form is
-// kept. POSIX names always reach the system as they are.
+// The form of a path under which the file system sees each of its names
+// exactly as it is. On Windows: the "\\?\" form ("\\?\UNC\" for a share) of
+// its FullPath, so that "NUL.txt" names the file of that name and not the
+// device, and "sub." the directory of that name and not "sub"; a trailing
+// "\" of a directory is dropped except at a root. A path already in "\\?\"
+// or "\\.\" form is kept. POSIX names always reach the system as they are.
 #if defined(_WIN32)
 std::u16string LiteralPath(const std::u16string& path);
 #else
 inline std::u16string LiteralPath(const std::u16string& path) { return path; }
+#endif
+
+// A mask that names in full the folder it searches: on Windows one with a
+// drive ("C:\abs\*.txt", and "C:abs.txt", relative to that drive's current
+// directory), a root ("\abs\*.txt") or a share ("\\server\share\*.txt"),
+// also in "\\?\" form. `folder` is that folder's FullPath, ending with the
+// delimiter, `written` the folder as the mask writes it, and `names` the
+// mask of the names in it. A mask relative to the directory searched
+// ("*.txt", "sub\*.txt") gives an empty folder, and so does every mask on
+// POSIX, where "/" starts a switch and no mask names a folder.
+struct AnchoredMask {
+  std::u16string folder;
+  std::u16string written;
+  std::u16string names;
+};
+#if defined(_WIN32)
+AnchoredMask AnchorMask(const std::u16string& mask);
+#else
+inline AnchoredMask AnchorMask(const std::u16string&) { return AnchoredMask{}; }
 #endif
 
 }  // namespace platform

@@ -7,7 +7,9 @@
 //   text.h             upper-casing, code pages, encoding text
 //   files.h            attributes, existence, reading a file, writing the log
 //   file_replace.h     replacing a file's content whole, keeping the rest
+//   file_identity.h    which file a path or a stream leads to, whatever its spelling
 //   directory.h        directories of a walk, their identity, wildcard search
+//   list_entry.h       the file a list entry names, and the path it is shown by
 //   process.h          start-up, command line, current directory, own path
 //   console_device.h   the console operations (Win32-shaped; POSIX emulates)
 //   editor_services.h  window, shell, process, registry (Win32-shaped)
@@ -31,8 +33,10 @@
 #include "platform/directory.h"
 #include "platform/editor_services.h"
 #include "platform/errors.h"
+#include "platform/file_identity.h"
 #include "platform/file_replace.h"
 #include "platform/files.h"
+#include "platform/list_entry.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"

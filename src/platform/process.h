@@ -59,6 +59,11 @@ void DivertConsoleToStandardError();
 // key from it. Called before the console starts.
 void KeepStandardInputAsData();
 
+// True when the caller started the program with standard output closed
+// (`>&-`): on POSIX it was put on /dev/null at start-up, and data meant for
+// it would be lost without a word.
+bool StandardOutputClosed();
+
 // Writes data bytes to standard output (the one kept by
 // DivertConsoleToStandardError, else the process's own), not through the
 // console and its code page. kNone only when every byte was taken.
@@ -69,5 +74,19 @@ std::u16string CurrentDirectory();
 
 // The running program's own full path (GetModuleFileNameW, /proc/self/exe).
 std::u16string ProgramPath();
+
+// Where the result log lies when no /E names one: beside the program, named
+// after it with ".log". On POSIX a program installed in a system directory
+// (below /usr, /bin, /sbin or /opt), where users may not write and a file
+// left there belongs to no package, keeps it in the user's state folder
+// instead: $XDG_STATE_HOME/zscheck/ (~/.local/state/zscheck/ where that is
+// unset or not absolute), under the same name.
+std::u16string DefaultLogPath();
+
+// Makes the folders of the default log in the user's state folder that do
+// not exist yet, when `logPath` is that log; for any other path, and on
+// Windows, nothing. A folder that cannot be made shows when the log is
+// written.
+void PrepareLogFolder(const std::u16string& logPath);
 
 }  // namespace platform

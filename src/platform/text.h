@@ -2,8 +2,8 @@
 // bytes of console and result log text in a code page.
 //
 // Error contract: none of these fail for any text. A character a code page
-// cannot hold is written by the system's rules; memory that runs out while
-// the locale is loaded raises std::bad_alloc.
+// cannot hold is written as "?"; memory that runs out while the locale is
+// loaded raises std::bad_alloc.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +24,10 @@ std::uint32_t AnsiCodePage();
 inline constexpr std::uint32_t kUtf8CodePage = 65001;
 
 // Converts text to the bytes of a code page. A character the code page cannot
-// hold is written by the system's rules (Windows: best fit, else the default
-// character; POSIX: "?"). On POSIX with a UTF-8 code page a lone surrogate
-// U+DC80..U+DCFF that stands for a raw byte of a file name becomes that byte.
+// hold is written as "?", never as a look-alike that the code page holds
+// (Windows' best fit would write a fullwidth "\" as "\"). On POSIX with a
+// UTF-8 code page a lone surrogate U+DC80..U+DCFF that stands for a raw byte
+// of a file name becomes that byte.
 std::string EncodeText(std::u16string_view text, std::uint32_t codePage);
 // The same, appended to `out`.
 void AppendText(std::string& out, std::u16string_view text, std::uint32_t codePage);

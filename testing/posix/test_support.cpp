@@ -52,6 +52,10 @@ bool MakeSymlink(const std::u16string& target, const std::u16string& link) {
   return symlink(Native(target).c_str(), Native(link).c_str()) == 0;
 }
 
+bool MakeHardLink(const std::u16string& existing, const std::u16string& link) {
+  return ::link(Native(existing).c_str(), Native(link).c_str()) == 0;
+}
+
 bool MakeFifo(const std::u16string& path) { return mkfifo(Native(path).c_str(), 0644) == 0; }
 
 bool ChangeDirectory(const std::u16string& path) { return chdir(Native(path).c_str()) == 0; }

@@ -66,6 +66,10 @@ bool MakeSymlink(const std::u16string& target, const std::u16string& link) {
   return CreateSymbolicLinkW(Wide(link), Wide(target), 0) != 0;
 }
 
+bool MakeHardLink(const std::u16string& existing, const std::u16string& link) {
+  return CreateHardLinkW(Wide(link), Wide(existing), nullptr) != 0;
+}
+
 bool MakeFifo(const std::u16string&) { return false; }
 
 bool ChangeDirectory(const std::u16string& path) { return SetCurrentDirectoryW(Wide(path)); }

@@ -25,16 +25,30 @@ WALK_FAULTS = os.environ.get("ZSCHECK_WALK_FAULTS", "")
 TIMEOUT = float(os.environ.get("ZSCHECK_TIMEOUT", "60"))
 
 
+def console_text(data, windows=WINE, encoding="utf-8"):
+    """Console output as text with CR LF line ends, the form in which the
+    expectations of both targets are written. Windows ends console lines with
+    CR LF; POSIX with LF alone, and its console text never holds a CR, which
+    is checked here for every run that a test reads."""
+    text = data.decode(encoding, errors="surrogateescape")
+    if windows:
+        return text
+    if "\r" in text:
+        raise AssertionError("a CR in POSIX console text: %r" % text[max(text.index("\r") - 60, 0):][:120])
+    return text.replace("\n", "\r\n")
+
+
 class Result:
     def __init__(self, returncode, stdout):
         self.returncode = returncode
         self.stdout = stdout  # bytes, exactly as written
 
     def text(self, encoding="utf-8"):
-        return self.stdout.decode(encoding, errors="surrogateescape")
+        """The console text, line ends as console_text gives them."""
+        return console_text(self.stdout, WINE, encoding)
 
     def lines(self, encoding="utf-8"):
-        """The output split at CR LF; a final line without an end is kept."""
+        """The output split at line ends; a final line without an end is kept."""
         return self.text(encoding).split("\r\n")
 
 
@@ -61,6 +75,20 @@ class ZsTestCase(unittest.TestCase):
         if self.windows:
             return "Z:" + path.replace("/", "\\")
         return path
+
+    def console(self, data, encoding="utf-8"):
+        """Console output (bytes) as text with CR LF line ends."""
+        return console_text(data, self.windows, encoding)
+
+    def assert_console_line_ends(self, data):
+        """Console bytes end every line as the target does: CR LF on
+        Windows, LF alone on POSIX, where pipes, grep and diff would take a
+        CR for part of the line."""
+        if self.windows:
+            self.assertNotIn(b"\n", data.replace(b"\r\n", b""))
+        else:
+            self.assertNotIn(b"\r", data)
+            self.assertIn(b"\n", data)
 
     def delimiter(self):
         return "\\" if self.windows else "/"

@@ -86,7 +86,9 @@ class CheckMode(ZsTestCase):
         result = self.run_program(["/F:b", "/P:8", "/E:" + self.program_path(log)])
         self.assertEqual(result.returncode, 1)
         self.assertIn("Verstöße: 1  |  Exitcode: 1", result.text(self.encoding()))
-        self.assertFalse(os.path.exists(log))  # nothing listed, no log
+        # Nothing listed: the log holds the summary alone, and no old one stays.
+        self.assertEqual(self.read(log), self.log_bom() + "\r\nGefundene Dateien: 0  |  Fehler: 0\r\n"
+                         .encode(self.encoding()))
 
     def test_unreadable_files_and_a_log_that_cannot_be_written(self):
         if self.windows:

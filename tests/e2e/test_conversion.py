@@ -52,7 +52,8 @@ class Run:
     def __init__(self, completed):
         self.returncode = completed.returncode
         self.text = completed.stderr.decode("utf-8", "surrogateescape")
-        self.lines = self.text.split("\r\n")
+        # LF on Linux; CR LF where the console keeps the Windows line ends.
+        self.lines = self.text.replace("\r\n", "\n").split("\n")
         self.records = {}
         self.summary = None
         for line in completed.stdout.decode("utf-8").splitlines():

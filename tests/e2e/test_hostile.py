@@ -491,8 +491,8 @@ class HostileFaults(HostileBase):
             with self.subTest(faults=faults):
                 result = self.run_with_faults(faults, ["/V"], stdin=b"n", env=env, timeout=LIMIT)
                 self.assertEqual(result.returncode, 0)
-                self.assertTrue(result.stdout.endswith(
-                    b"\r\nEOutOfMemory: Zu wenig Arbeitsspeicher\r\n"), result.stdout[-200:])
+                self.assertTrue(result.text().endswith(
+                    "\r\nEOutOfMemory: Zu wenig Arbeitsspeicher\r\n"), result.stdout[-200:])
                 self.assertFalse(os.path.exists(self.default_log()))
 
     def test_standard_output_that_takes_nothing_ends_the_run(self):
@@ -515,5 +515,5 @@ class HostileFaults(HostileBase):
                     env={"LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"},
                     preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
                 self.assertEqual(completed.returncode, 0, completed.stderr[-300:])
-                self.assertTrue(completed.stdout.endswith(
-                    b"\r\nEOutOfMemory: Zu wenig Arbeitsspeicher\r\n"), completed.stdout[-200:])
+                self.assertTrue(self.console(completed.stdout).endswith(
+                    "\r\nEOutOfMemory: Zu wenig Arbeitsspeicher\r\n"), completed.stdout[-200:])

@@ -50,14 +50,14 @@ class ListAndJson(ZsTestCase):
                                  ("Fehler", "missing.txt")])
         self.assertEqual(records[-1]["passed_over"], 1)
         self.assertEqual(records[-1]["checked"], 4)
-        err = result.stderr.decode(self.encoding())
+        err = self.console(result.stderr, self.encoding())
         self.assertIn('Indatei: "*"\r\n', err)
         self.assertIn("Liste: Standardeingabe\r\n", err)
         self.assertIn("Übergangen: 1 Verzeichnisse, 0 Dateien\r\n", err)
         # Masks filter the entries by their name; the list file is named.
         list_file = self.write("list.lst", listing, base=self.root)
         result = self.run_full(["*.txt", "/L:" + self.program_path(list_file), "/P"])
-        out = result.stdout.decode(self.encoding())
+        out = self.console(result.stdout, self.encoding())
         self.assertIn('Indatei: "*.txt"\r\n', out)
         self.assertIn('Liste: "%s"\r\n' % self.program_path(list_file), out)
         self.assertIn("Gefundene Dateien: 3  |  Fehler: 1", out)
@@ -84,16 +84,16 @@ class ListAndJson(ZsTestCase):
         result = self.run_full(["/L", "/P"], stdin=b"")
         self.assertEqual(result.returncode, 0)
         self.assertIn("Es wurden keine entsprechenden Dateien gefunden!",
-                      result.stdout.decode(self.encoding()))
+                      self.console(result.stdout, self.encoding()))
         missing = self.program_path(os.path.join(self.root, "no-list"))
         result = self.run_full(["/L:" + missing, "/P"])
         self.assertEqual(result.returncode, 4)
-        out = result.stdout.decode(self.encoding())
+        out = self.console(result.stdout, self.encoding())
         self.assertIn('Die Liste "%s" konnte nicht gelesen werden!' % missing, out)
         self.assertNotIn("Prüfe Dateien", out)
         result = self.run_full(["/L", "/V", "/P"])
         self.assertEqual(result.returncode, 4)
-        self.assertTrue(result.stdout.decode(self.encoding()).endswith(
+        self.assertTrue(self.console(result.stdout, self.encoding()).endswith(
             '\r\n\r\nDie Parameter "/L" und "/V" passen nicht zusammen!\r\n'))
 
     def test_excludes_apply_to_every_name_of_an_entry(self):
@@ -148,7 +148,7 @@ class ListAndJson(ZsTestCase):
         target = self.program_path(self.root)
         result = self.run_full(["/J:" + target, "/P"])
         self.assertEqual(result.returncode, 4)
-        text = result.stdout.decode(self.encoding())
+        text = self.console(result.stdout, self.encoding())
         self.assertIn('Die Datei "%s" konnte nicht geschrieben werden!' % target, text)
         self.assertNotIn("Prüfe Dateien", text)
 

@@ -89,7 +89,7 @@ class LogBase(ZsTestCase):
 
     def assert_refused(self, completed, log):
         self.assertEqual(completed.returncode, 0)
-        lines = completed.stdout.decode("utf-8", "surrogateescape").split("\r\n")
+        lines = self.console(completed.stdout).split("\r\n")
         self.assertEqual(lines[-2], MESSAGE % log)
         self.assertNotIn(b"(J/N)", completed.stdout)
 
@@ -327,3 +327,114 @@ class WithoutPrivileges(LogBase):
             self.assertEqual([run.returncode for run in runs], [0, 0])
             self.assert_log(self.log, (new,))
             self.assertIn((MESSAGE % self.log).encode(), outputs[1])
+
+
+class UnderWine(ZsTestCase):
+    """The Windows build (under wine) replaces the log whole or not at all
+    too: the new log goes into "<name>.zscheck-neu" beside it and takes its
+    place when complete. Wine cannot show what ReplaceFileW keeps of an old
+    log (its security and creation time), nor a folder that refuses new
+    files (no ACLs)."""
+
+    OLD = (b"".join(b'Text: "C:\\old\\f%05d.txt"\r\n' % i for i in range(200)) +
+           b"\r\nGefundene Dateien: 200  |  Fehler: 0\r\n")
+
+    def setUp(self):
+        super().setUp()
+        if not self.windows:
+            self.skipTest("the POSIX log is tested above")
+        self.logs = os.path.join(self.root, "logs")
+        os.mkdir(self.logs)
+        self.log = os.path.join(self.logs, "result.log")
+        # A hundred long names make a log of about 20 KB.
+        for i in range(100):
+            self.write("%s-%03d.txt" % ("n" * 150, i), b"x")
+        # The file-size limit must reach the program only: a wine server
+        # started under it dies writing its own files. One that is running
+        # already is kept; one started here ends half a minute after its last
+        # client.
+        subprocess.run(["wineserver", "-p30"], stderr=subprocess.DEVNULL)
+
+    def run_to(self, log, preexec_fn=None):
+        command = [shutil.which("wine") or "wine", self.exe, "/E:" + self.program_path(log)]
+        return subprocess.run(command, cwd=self.work, input=b"n", stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, env=dict(os.environ, WINEDEBUG="-all"),
+                              timeout=LIMIT, preexec_fn=preexec_fn)
+
+    def put_old(self, old):
+        if os.path.lexists(self.log):
+            os.remove(self.log)
+        if old is not None:
+            with open(self.log, "wb") as f:
+                f.write(old)
+
+    def refused(self, completed):
+        self.assertEqual(completed.returncode, 0)
+        message = MESSAGE % self.program_path(self.log)
+        self.assertIn(message.encode("cp1252"), completed.stdout)
+        self.assertNotIn(b"(J/N)", completed.stdout)
+
+    @staticmethod
+    def file_size_limit(ending):
+        def limit():
+            # SIGXFSZ ignored: the write fails with EFBIG, which the program
+            # sees; at its default, as a shell leaves it, the signal kills.
+            signal.signal(signal.SIGXFSZ, signal.SIG_DFL if ending else signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (2048, 2048))
+        return limit
+
+    def test_a_write_that_fails_keeps_the_old_log_and_leaves_nothing_beside_it(self):
+        new = self.read(self.log) if self.run_to(self.log).returncode == 0 else None
+        self.assertGreater(len(new), 4096)
+        full = os.path.join(self.root, "full")
+        ways = [("file-size limit", self.log, self.file_size_limit(False))]
+        for way, log, preexec in ways + [("full file system", None, None)]:
+            for old in (None, self.OLD):
+                with self.subTest(way, old=old is not None):
+                    if log is None:  # a file system of 8 KiB, the old log in it
+                        if not os.path.ismount(full):
+                            os.mkdir(full)
+                            if os.geteuid() != 0 or subprocess.run(
+                                    ["mount", "-t", "tmpfs", "-o", "size=8k", "tmpfs", full],
+                                    stderr=subprocess.DEVNULL).returncode != 0:
+                                self.skipTest("no file system can be mounted here")
+                            self.addCleanup(subprocess.run, ["umount", "-l", full])
+                        self.logs, self.log = full, os.path.join(full, "result.log")
+                    self.put_old(old)
+                    self.refused(self.run_to(self.log, preexec))
+                    self.assertEqual(self.read(self.log) if old else None,
+                                     old if old else None)
+                    self.assertEqual(os.listdir(self.logs), ["result.log"] if old else [])
+
+    def test_a_kill_while_writing_leaves_the_old_log_whole_and_one_file_at_most(self):
+        self.put_old(self.OLD)
+        completed = self.run_to(self.log, self.file_size_limit(True))
+        self.assertEqual(completed.returncode, -signal.SIGXFSZ)
+        self.assertEqual(self.read(self.log), self.OLD)
+        left = sorted(os.listdir(self.logs))
+        self.assertIn(left, (["result.log"], ["result.log", "result.log.zscheck-neu"]))
+        # The next run writes over what the killed one left.
+        self.assertEqual(self.run_to(self.log).returncode, 0)
+        self.assertEqual(os.listdir(self.logs), ["result.log"])
+        self.assertTrue(self.read(self.log).startswith(b'Text: "'))
+
+    def test_what_windows_refuses_to_write_over_is_refused_and_left_alone(self):
+        def read_only():
+            self.put_old(self.OLD)
+            os.chmod(self.log, 0o444)
+
+        hidden = os.path.join(self.logs, ".hidden.log")  # wine shows dot files as hidden
+        cases = [("directory", self.log, lambda: os.mkdir(self.log)),
+                 ("read-only file", self.log, read_only),
+                 ("hidden file", hidden, lambda: open(hidden, "wb").write(self.OLD))]
+        for name, log, make in cases:
+            with self.subTest(name):
+                shutil.rmtree(self.logs)
+                os.mkdir(self.logs)
+                make()
+                completed = self.run_to(log)
+                self.assertEqual(completed.returncode, 0)
+                self.assertIn((MESSAGE % self.program_path(log)).encode("cp1252"), completed.stdout)
+                self.assertEqual(sorted(os.listdir(self.logs)), [os.path.basename(log)])
+                if os.path.isfile(log):
+                    self.assertEqual(self.read(log), self.OLD)

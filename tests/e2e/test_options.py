@@ -96,7 +96,7 @@ class Options(ZsTestCase):
                                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                    env=dict(os.environ, LC_ALL="C.UTF-8"), timeout=TIMEOUT)
         self.assertEqual(completed.returncode, 0)
-        out = completed.stdout.decode("utf-8")
+        out = self.console(completed.stdout)
         self.assertIn("\r\n%s V" % os.path.basename(self.exe), out)
         self.assertIn('Logdatei: "%s"\r\n' % self.default_log(), out)
         self.assertNotIn("(deleted)", out)

@@ -22,10 +22,10 @@ class DefaultRun(ZsTestCase):
         self.assertEqual(lines[9], "")
         self.assertEqual(lines[10], "Prüfe Dateien...")
 
-    def test_redirected_output_uses_crlf_only(self):
+    def test_redirected_output_ends_lines_as_the_target_does(self):
         self.write("a.txt", b"x")
         out = self.run_program().stdout
-        self.assertNotIn(b"\n", out.replace(b"\r\n", b""))
+        self.assert_console_line_ends(out)
         self.assertNotIn(b"\a", out)
 
     def encoding(self):

@@ -40,10 +40,10 @@ class ResultLog(ZsTestCase):
         self.assertEqual(tail[0], "Prüfe Dateien...")
         self.assertEqual(tail[1], "")
         self.assertEqual(tail[2], "Gefundene Dateien: 5  |  Fehler: 0")
-        # Shown default J, then the N typed over it, then the line end.
+        # No window to draw over: the answer taken, then the line end.
         self.assertEqual(
             tail[3],
-            'Soll die Logdatei "%s" geöffnet werden, (J/N)? JN' % self.program_path(self.default_log()),
+            'Soll die Logdatei "%s" geöffnet werden, (J/N)? N' % self.program_path(self.default_log()),
         )
         self.assertEqual(tail[4], "")
 
@@ -68,7 +68,9 @@ class ResultLog(ZsTestCase):
 
     def test_every_answer_ends_the_line(self):
         self.write("a.txt", b"x")
-        cases = [(b"n", "JN"), (b"", "J"), (b"xn\r", "JN")]
+        # The answer taken, once: "JN" and a J left by the end of the input
+        # read as if J had been chosen.
+        cases = [(b"n", "N"), (b"", "N"), (b"xn\r", "N"), (b"\x1b", "N"), (b"nnj\x1b", "N")]
         if not self.windows:  # Enter answers J, which would start a real editor under wine
             cases.append((b"\n", "J"))
         for stdin, shown in cases:

@@ -7,8 +7,9 @@ In a terminal: the texts arrive in the locale's codeset, Esc stops a scan
 while a cursor key does not, and the terminal's settings are the same after
 the program as before, however it ends. The Windows build runs there under
 wine, which makes the terminal a Win32 console. Redirected: bytes in the
-locale's codeset (the ANSI code page on Windows) with CR LF, no BEL, and no
-wait on a standard input that has nothing to give.
+locale's codeset (the ANSI code page on Windows) with the target's line ends
+(CR LF on Windows, LF on POSIX), no BEL, and no wait on a standard input
+that has nothing to give.
 """
 import codecs
 import fcntl
@@ -25,7 +26,7 @@ import termios
 import time
 import unittest
 
-from harness import EXE, PROBE, TIMEOUT, WINE, ZsTestCase
+from harness import EXE, PROBE, TIMEOUT, WINE, ZsTestCase, console_text
 
 UTF8 = {"LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"}
 LARGE_TREE_FILES = 20000
@@ -511,6 +512,17 @@ class TerminalRun(ZsTestCase):
                 terminal.send(b"\x1b")
                 self.assertEqual(terminal.finish(), 0)
 
+    def test_escape_leaves_the_answer_taken_on_the_screen(self):
+        # "(J/N)? J" stayed when Esc answered No, as if J had been chosen.
+        self.write("a.txt", b"x")
+        screen = Screen(80, 24)
+        terminal = self.start(command=[self.exe, "/E:x"], screen=screen)  # the question on one row
+        terminal.expect("(J/N)? ".encode("utf-8"))
+        self.assertEqual(terminal.finish(), 0)  # answers Esc
+        question = next(screen.text(r) for r in range(screen.rows)
+                        if screen.text(r).startswith("Soll die Logdatei"))
+        self.assertTrue(question.rstrip().endswith("(J/N)? N"), question)
+
     def test_beep_rings_in_the_terminal(self):
         # A failure the handler reports (here: the current directory is gone)
         # is announced by a beep, which a terminal receives as BEL.
@@ -603,6 +615,22 @@ class WineTerminalRun(ZsTestCase):
         self.assertTrue(os.path.exists(self.default_log()))
 
 
+    def test_escape_leaves_n_in_place_of_the_shown_j(self):
+        self.write("a.txt", b"x")
+        terminal = self.start()
+        terminal.expect(b"(J/N)?")
+
+        def shown_after_question():
+            terminal._pump(0.5)
+            return self.visible(terminal.output).rsplit("(J/N)?", 1)[1]
+
+        terminal._wait_for(lambda: shown_after_question() == "J", "the shown J")
+        self.wait_for_the_read(terminal)
+        terminal.send(b"\x1b\x1b")  # see above
+        self.assertEqual(terminal.finish(), 0)
+        self.assertTrue(shown_after_question().startswith("JN\n"))  # the N drawn over the J
+
+
 class RedirectedRun(ZsTestCase):
     def run_redirected(self, **kwargs):
         kwargs.setdefault("env", UTF8)
@@ -618,12 +646,12 @@ class RedirectedRun(ZsTestCase):
         shutil.move(os.fsencode(self.exe), target)
         self.exe = os.fsdecode(target)
 
-    def test_output_in_the_codeset_with_crlf_and_no_bel(self):
+    def test_output_in_the_codeset_with_its_line_ends_and_no_bel(self):
         self.write("grün.txt", b"x")
         out = self.run_redirected().stdout
         expected = "Prüfe Dateien...".encode("cp1252" if self.windows else "utf-8")
         self.assertIn(expected, out)
-        self.assertNotIn(b"\n", out.replace(b"\r\n", b""))
+        self.assert_console_line_ends(out)
         self.assertNotIn(b"\a", out)
 
     def test_names_print_as_on_disk_in_utf8(self):
@@ -681,7 +709,7 @@ class RedirectedRun(ZsTestCase):
                 # "ä" becomes its Latin-1 byte, "€" (not in Latin-1) one "?",
                 # and the raw byte of the name stays itself.
                 self.assertIn(b"/bin-\xe4?-\xff/", out)
-                self.assertNotIn(b"\n", out.replace(b"\r\n", b""))
+                self.assert_console_line_ends(out)
 
     def test_no_bel_when_a_failure_beeps(self):
         if self.windows:
@@ -739,7 +767,8 @@ class ProbeCase(unittest.TestCase):
                                    stderr=subprocess.DEVNULL, cwd=self.dir, timeout=TIMEOUT,
                                    env=dict(os.environ, **UTF8))
         self.assertEqual(completed.returncode, 0)
-        return completed.stdout
+        # Bytes as they are, with the line ends of both targets as CR LF.
+        return console_text(completed.stdout, WINE, "latin-1").encode("latin-1")
 
 
 class ProbeRedirected(ProbeCase):
@@ -753,9 +782,10 @@ class ProbeRedirected(ProbeCase):
         self.assertEqual(codes, [b"0061", b"00FC", b"000D", b"000D", b"001B", b"001B"])
 
     def test_choice_from_redirected_input(self):
-        # No window: each accepted key is written after the previous one.
-        self.assertEqual(self.probe("ask", stdin=b"n\r"), b"Frage? JN\r\nAntwort: 004E\r\n")
-        self.assertEqual(self.probe("ask", stdin=b""), b"Frage? J\r\nAntwort: 001B\r\n")
+        # No window: the answer taken, once.
+        self.assertEqual(self.probe("ask", stdin=b"n\r"), b"Frage? N\r\nAntwort: 004E\r\n")
+        self.assertEqual(self.probe("ask", stdin=b"nj\r"), b"Frage? J\r\nAntwort: 004A\r\n")
+        self.assertEqual(self.probe("ask", stdin=b""), b"Frage? N\r\nAntwort: 004E\r\n")
 
 
 @unittest.skipIf(WINE, "a pseudo-terminal exists on POSIX only")

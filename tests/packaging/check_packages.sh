@@ -152,11 +152,13 @@ unzip -q "$dist/$zip" -d "$scratch/zip"
 for text in README.md:README.txt LICENSE:LICENSE.txt; do
   source=${text%%:*}
   target=${text##*:}
-  if sed 's/$/\r/' "$here/$source" | cmp -s - "$scratch/zip/$top/$target" &&
+  # The byte-order mark tells Notepad of Windows 7 that the text is UTF-8.
+  if { printf '\357\273\277'; sed 's/$/\r/' "$here/$source"; } |
+    cmp -s - "$scratch/zip/$top/$target" &&
     iconv -f UTF-8 -t UTF-8 "$scratch/zip/$top/$target" >/dev/null; then
-    pass "$target is $source in UTF-8 with CR LF"
+    pass "$target is $source in UTF-8 with a byte-order mark and CR LF"
   else
-    fail "$target is not $source in UTF-8 with CR LF"
+    fail "$target is not $source in UTF-8 with a byte-order mark and CR LF"
   fi
 done
 exe=$scratch/zip/$top/zscheck.exe

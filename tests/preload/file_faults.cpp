@@ -19,6 +19,8 @@
 //   ZSCHECK_WRITE_FAULT=F    a write to a regular file faults: "null" stores
 //                            through a null pointer, "stack" recurses until
 //                            the stack overflows
+//   ZSCHECK_INPUT_ERRNO=E    reads of standard input fail with errno E once
+//                            ZSCHECK_INPUT_AFTER bytes (0 when unset) came
 //
 // The steps of replacing a file, each by the call that makes it (write and
 // close count on regular files only, openat only with O_TMPFILE or O_CREAT):
@@ -39,6 +41,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -169,6 +172,22 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
   }
   const ssize_t n = real(fd, buffer, count);
   if (n > 0) Written += n;
+  return n;
+}
+
+extern "C" ssize_t read(int fd, void* buffer, size_t count) {
+  using Read = ssize_t (*)(int, void*, size_t);
+  static const Read real = Next<Read>("read");
+  const long fail = Knob("ZSCHECK_INPUT_ERRNO");
+  if (fd != STDIN_FILENO || fail <= 0) return real(fd, buffer, count);
+  static long taken = 0;
+  const long after = Knob("ZSCHECK_INPUT_AFTER");
+  if (taken >= after) {
+    errno = static_cast<int>(fail);
+    return -1;
+  }
+  const ssize_t n = real(fd, buffer, std::min(count, static_cast<size_t>(after - taken)));
+  if (n > 0) taken += n;
   return n;
 }
 

@@ -12,7 +12,9 @@
 //   refused, as the Windows console refuses it.
 // - Input records: key presses from the terminal, or characters from a
 //   redirected standard input.
-// - Writing: the locale's codeset, decided at the first write.
+// - Writing: the locale's codeset, decided at the first write; a line ends
+//   with LF, as every POSIX tool's does (the console layer ends lines with
+//   CR LF, which pipes, grep and diff would see as a stray CR).
 // - Beep: BEL to a terminal, nothing to redirected output.
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -44,6 +46,19 @@ bool WriteAll(const char* bytes, std::size_t size) {
     done += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// The text with each CR LF made LF. A terminal still gets both, from its
+// own output processing (ONLCR), which the console keeps on.
+std::u16string PosixLineEnds(std::u16string_view text) {
+  std::u16string out(text);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == u'\r' && i + 1 < out.size() && out[i + 1] == u'\n') continue;
+    out[kept++] = out[i];
+  }
+  out.resize(kept);
+  return out;
 }
 
 std::int16_t Clamp16(unsigned value) {
@@ -107,7 +122,7 @@ class PosixConsole final : public ConsoleDevice {
 
   void Write(std::u16string_view text) override {
     if (codePage_ == 0) codePage_ = AnsiCodePage();
-    const std::string bytes = EncodeText(text, codePage_);
+    const std::string bytes = EncodeText(PosixLineEnds(text), codePage_);
     if (!WriteAll(bytes.data(), bytes.size())) {
       throw EInOutError(u"Die Ausgabe kann nicht geschrieben werden.");
     }

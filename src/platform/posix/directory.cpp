@@ -143,8 +143,8 @@ namespace {
 std::shared_ptr<Directory> MakeDirectory(std::unique_ptr<Directory::State> state) {
   struct stat st;
   if (fstat(state->fd, &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-  state->id = DirectoryId{static_cast<std::uint64_t>(st.st_dev),
-                          static_cast<std::uint64_t>(st.st_ino)};
+  state->id.device = static_cast<std::uint64_t>(st.st_dev);
+  state->id.node = static_cast<std::uint64_t>(st.st_ino);
   return std::shared_ptr<Directory>(new Directory(std::move(state)));
 }
 

@@ -25,45 +25,18 @@
 
 namespace platform {
 
+using posix::DirectoryOf;
+using posix::FollowLinks;
 using posix::MapErrno;
 using posix::NativePath;
 using posix::WriteAll;
 
 namespace {
 
-// As many links as the system follows in one lookup before it gives ELOOP.
-constexpr int kMaxLinks = 40;
-
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Follows the symbolic links at the end of `path`, the way open() would, to
-// the entry that a write through it creates or replaces: a link stays a
-// link, and its target is what is replaced. A relative link is read from the
-// directory that holds it.
-SysError FollowLinks(std::string& path) {
-  for (int links = 0;; ++links) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? SysError::kNone : MapErrno(errno);
-    if (!S_ISLNK(st.st_mode)) return SysError::kNone;
-    if (links == kMaxLinks) return SysError::kCantResolveFilename;
-    std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
-    const ssize_t n = readlink(path.c_str(), target.data(), target.size());
-    if (n < 0) return MapErrno(errno);
-    // Changed since the look: the next round reads it again.
-    if (static_cast<std::size_t>(n) == target.size()) continue;
-    target.resize(static_cast<std::size_t>(n));
-    if (target.empty()) return SysError::kFileNotFound;
-    path = target[0] == '/' ? target : DirectoryOf(path) + '/' + target;
-  }
-}
-
 // Gives the new file what the old one had: its permission bits (not the
 // set-id and sticky bits), and its owner and group where the process may
-// give them. Whatever cannot be given is left as it was made.
+// give them (as root; else the group, where the process belongs to it).
+// Whatever cannot be given is left as it was made.
 void TakeOverOwnership(int fd, const struct stat& old) {
   fchmod(fd, old.st_mode & 0777);
   static_cast<void>(posix::GiveOwnerAndGroup(fd, old));
@@ -235,6 +208,20 @@ SysError OutputFile::Create(const std::u16string& path) {
   Close();
   std::string native;
   if (!NativePath(path, native)) return SysError::kInvalidName;
+  // A stream (/dev/stderr, a terminal, a FIFO a pipeline reads) takes the
+  // lines as they come: it is neither emptied nor locked, and a FIFO waits
+  // for its reader as a list waits for its writer.
+  struct stat st;
+  if (stat(native.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    const int fd = open(native.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return MapErrno(errno);
+    if (fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+      close(fd);
+      return SysError::kAccessDenied;
+    }
+    handle_ = fd;
+    return SysError::kNone;
+  }
   Place place;
   SysError error = FindPlace(std::move(native), place);
   int fd = place.old;

@@ -124,16 +124,14 @@ namespace {
 // with the same fstat that checks its type; anything but a regular file is
 // closed unread.
 SysError OpenRegularFile(int dirFd, const std::string& native, int extraFlags, int& fd,
-                         std::int64_t& size) {
+                         struct stat& st) {
   fd = openat(dirFd, native.c_str(), kReadFlags | extraFlags);
   if (fd < 0) return MapErrno(errno);
-  struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     fd = -1;
     return SysError::kAccessDenied;
   }
-  size = st.st_size;
   return SysError::kNone;
 }
 
@@ -150,8 +148,13 @@ SysError InputFile::Open(const std::u16string& path) {
   if (stat(native.c_str(), &st) != 0) return MapErrno(errno);
   if (!S_ISREG(st.st_mode)) return SysError::kAccessDenied;
   int fd = -1;
-  const SysError error = OpenRegularFile(AT_FDCWD, native, 0, fd, size_);
-  if (error == SysError::kNone) handle_ = fd;
+  const SysError error = OpenRegularFile(AT_FDCWD, native, 0, fd, st);
+  if (error == SysError::kNone) {
+    handle_ = fd;
+    size_ = st.st_size;
+    device_ = static_cast<std::uint64_t>(st.st_dev);
+    node_ = static_cast<std::uint64_t>(st.st_ino);
+  }
   return error;
 }
 
@@ -163,9 +166,24 @@ SysError InputFile::OpenListed(const Directory& directory, const std::u16string&
   // plain file, and a link that has taken its place since is the caller's
   // to judge (ELOOP, kCantResolveFilename).
   int fd = -1;
-  const SysError error = OpenRegularFile(directory.state().fd, native, O_NOFOLLOW, fd, size_);
-  if (error == SysError::kNone) handle_ = fd;
+  struct stat st;
+  const SysError error = OpenRegularFile(directory.state().fd, native, O_NOFOLLOW, fd, st);
+  if (error == SysError::kNone) {
+    handle_ = fd;
+    size_ = st.st_size;
+    device_ = static_cast<std::uint64_t>(st.st_dev);
+    node_ = static_cast<std::uint64_t>(st.st_ino);
+  }
   return error;
+}
+
+std::optional<FileIdentity> InputFile::Identity() const {
+  if (handle_ == kClosed) return std::nullopt;
+  FileIdentity identity;
+  identity.volume = device_;
+  identity.low = node_;
+  identity.regularFile = true;
+  return identity;
 }
 
 bool InputFile::Size(std::int64_t& size) {
@@ -208,35 +226,43 @@ void InputFile::Close() {
   }
 }
 
-namespace {
-
-// Reads `fd` to its end.
-SysError ReadToEnd(int fd, std::string& bytes) {
-  bytes.clear();
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return MapErrno(errno);
-    if (n == 0) return SysError::kNone;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
+StreamInput::~StreamInput() {
+  if (owned_) close(static_cast<int>(handle_));
 }
 
-}  // namespace
-
-SysError ReadWholeFile(const std::u16string& path, std::string& bytes) {
+SysError StreamInput::Open(const std::u16string& path) {
   std::string native;
   if (!NativePath(path, native)) return SysError::kInvalidName;
-  // No O_NONBLOCK: a list may come through a pipe the shell made
-  // (/L:<(git ls-files)), which is read until its writer closes it.
+  // A device is refused unopened: /dev/zero would be read until memory runs
+  // out, and opening a device may have effects of its own. No O_NONBLOCK:
+  // a FIFO waits for its writer, and a pipe is read until its writer ends.
+  struct stat st;
+  if (stat(native.c_str(), &st) != 0) return MapErrno(errno);
+  const auto isList = [](const struct stat& s) { return S_ISREG(s.st_mode) || S_ISFIFO(s.st_mode); };
+  if (!isList(st)) return SysError::kAccessDenied;
   const int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return MapErrno(errno);
-  const SysError error = ReadToEnd(fd, bytes);
-  close(fd);
-  return error;
+  // Whatever was put in its place meanwhile is looked at again.
+  if (fstat(fd, &st) != 0 || !isList(st)) {
+    close(fd);
+    return SysError::kAccessDenied;
+  }
+  handle_ = fd;
+  owned_ = true;
+  return SysError::kNone;
 }
 
-SysError ReadStandardInput(std::string& bytes) { return ReadToEnd(STDIN_FILENO, bytes); }
+void StreamInput::UseStandardInput() { handle_ = STDIN_FILENO; }
+
+SysError StreamInput::Read(void* buffer, std::size_t count, std::size_t& got) {
+  got = 0;
+  for (;;) {
+    const ssize_t n = read(static_cast<int>(handle_), buffer, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return MapErrno(errno);
+    got = static_cast<std::size_t>(n);
+    return SysError::kNone;
+  }
+}
 
 }  // namespace platform

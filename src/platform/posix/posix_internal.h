@@ -18,6 +18,18 @@ bool NativePath(const std::u16string& path, std::string& native);
 // errno as one of our error values.
 SysError MapErrno(int error);
 
+// The directory part of a native path: "." for a bare name, "/" for the root.
+std::string DirectoryOf(const std::string& path);
+
+// Follows the symbolic links at the end of `path`, the way open() would, to
+// the entry that a write through it creates or replaces; a relative link is
+// read from the directory that holds it. kNone also where that entry does
+// not exist (file_identity.cpp).
+SysError FollowLinks(std::string& path);
+
+// The descriptor that data for standard output goes to (process.cpp).
+int DataOutputDescriptor();
+
 // The signals that end the process by default when they come from outside
 // and that a handler can catch: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
 // SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,

@@ -19,6 +19,7 @@ std::vector<std::string> Arguments;
 std::uint32_t ErrorMode = 0;
 // Standard output as it was before the console was sent to standard error.
 int DataOutput = STDOUT_FILENO;
+bool OutputClosed = false;
 
 }  // namespace
 
@@ -28,6 +29,7 @@ void InitializeProcess(int argc, char** argv) {
   // read or in the result log. Such a stream is put on /dev/null instead.
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      if (fd == STDOUT_FILENO) OutputClosed = true;
       const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
       if (null >= 0 && null != fd) {
         dup2(null, fd);
@@ -72,6 +74,10 @@ void DivertConsoleToStandardError() {
   }
   DataOutput = kept;
 }
+
+int posix::DataOutputDescriptor() { return DataOutput; }
+
+bool StandardOutputClosed() { return OutputClosed; }
 
 SysError WriteStandardOutput(std::string_view bytes) {
   std::size_t done = 0;

@@ -2,6 +2,10 @@
 // system's own search and wildcard matching, in its basic and large-fetch
 // form (no short names are needed, and big directories arrive in fewer
 // calls). The order is the system's.
+//
+// A directory is searched by the LiteralPath of its path, as files are
+// opened: the plain path would drop a trailing dot or blank of every name in
+// it, and "sub." would be listed as "sub".
 #include "platform/win32/win32_internal.h"
 
 namespace platform {
@@ -47,6 +51,9 @@ std::vector<DirEntry> Directory::TakeSubdirectories() {
   while (search.Next(entry)) {
     if (!(entry.attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
     if (entry.name == u"." || entry.name == u"..") continue;
+    // "..\inner" would lead out of the tree: passed over, as a directory
+    // that cannot be listed is.
+    if (!IsJoinableName(entry.name)) continue;
     subdirectories.push_back(std::move(entry));
   }
   return subdirectories;
@@ -63,7 +70,8 @@ DirectorySearch::~DirectorySearch() { Close(); }
 
 bool DirectorySearch::Start(Directory& directory, const std::u16string& mask) {
   Close();
-  const std::u16string pattern = directory.Path() + mask;
+  // The mask's folder part ("..\docs\*.txt") is resolved by the text too.
+  const std::u16string pattern = LiteralPath(directory.Path() + mask);
   auto state = std::make_unique<State>();
   state->handle = FindFirstFileExW(win32::Wide(pattern), FindExInfoBasic, &state->pending,
                                    FindExSearchNameMatch, nullptr,

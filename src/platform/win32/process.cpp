@@ -27,9 +27,17 @@ void DivertConsoleToStandardError() {
   SetStdHandle(STD_OUTPUT_HANDLE, GetStdHandle(STD_ERROR_HANDLE));
 }
 
+HANDLE win32::DataOutputHandle() {
+  return DataOutput != nullptr ? DataOutput : GetStdHandle(STD_OUTPUT_HANDLE);
+}
+
+bool StandardOutputClosed() {
+  const HANDLE h = win32::DataOutputHandle();
+  return h == nullptr || h == INVALID_HANDLE_VALUE;
+}
+
 SysError WriteStandardOutput(std::string_view bytes) {
-  return win32::WriteAll(DataOutput != nullptr ? DataOutput : GetStdHandle(STD_OUTPUT_HANDLE),
-                         bytes);
+  return win32::WriteAll(win32::DataOutputHandle(), bytes);
 }
 
 std::vector<std::u16string> SystemArguments() {

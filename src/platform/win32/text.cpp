@@ -19,12 +19,24 @@ std::string EncodeText(std::u16string_view text, std::uint32_t codePage) {
   if (text.empty()) return std::string();
   const wchar_t* wide = reinterpret_cast<const wchar_t*>(text.data());
   const int length = static_cast<int>(text.size());
-  // No flags and no default character of our own: characters the code page
-  // lacks are written by the system's best-fit and default-character rules.
-  const int needed = WideCharToMultiByte(codePage, 0, wide, length, nullptr, 0, nullptr, nullptr);
+  // A character the code page lacks is "?", never its best fit: best fit
+  // turns a fullwidth reverse solidus into "\", a fullwidth quotation mark
+  // into '"' and, in 932, the yen sign into "\", so that a line would name
+  // another path or forge a separator or a quote. UTF-8 holds every
+  // character; the few code pages that refuse these arguments (ISO 2022,
+  // GB 18030) convert by their own rules.
+  DWORD flags = WC_NO_BEST_FIT_CHARS;
+  const char* question = "?";
+  int needed = WideCharToMultiByte(codePage, flags, wide, length, nullptr, 0, question, nullptr);
+  if (needed <= 0 && (GetLastError() == ERROR_INVALID_FLAGS ||
+                      GetLastError() == ERROR_INVALID_PARAMETER)) {
+    flags = 0;
+    question = nullptr;
+    needed = WideCharToMultiByte(codePage, flags, wide, length, nullptr, 0, nullptr, nullptr);
+  }
   if (needed <= 0) return std::string();
   std::string out(static_cast<std::size_t>(needed), '\0');
-  WideCharToMultiByte(codePage, 0, wide, length, out.data(), needed, nullptr, nullptr);
+  WideCharToMultiByte(codePage, flags, wide, length, out.data(), needed, question, nullptr);
   return out;
 }
 

@@ -37,4 +37,7 @@ SysError WriteAll(HANDLE h, std::string_view bytes, WrittenCount counted = Writt
 // (files.cpp); empty when the system cannot tell.
 std::optional<DirectoryId> IdentifyDirectory(const std::u16string& path);
 
+// The handle that data for standard output goes to (process.cpp).
+HANDLE DataOutputHandle();
+
 }  // namespace platform::win32
