@@ -8,14 +8,23 @@ runs with its output redirected and answers N to its question. FLOOR is
 bench/floor.c built: it only reads the same files, with one reader thread
 and with two. Where zscheck has the /T switch, it also runs with /T:1 (one
 reader); ZSCHECK_BASELINE names an older zscheck to hold /T:1 against.
+
+The facts that /P and /J gather (file_facts.h) are timed apart, in
+alternating pairs (the plain run, then the run with facts, again and again),
+so that a load that comes and goes on a shared machine hits both alike:
+the median of the pairs' ratios and its spread (the middle half of the
+pairs). With ZSCHECK_BASELINE, the plain run is held against the baseline's
+the same way.
 """
 import json
 import os
 import platform
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 RUNS = int(os.environ.get("ZSCHECK_BENCH_RUNS", "7"))
 CASES = ["ascii", "utf8", "badend", "latin1", "tree"]
@@ -36,6 +45,11 @@ WITHIN_FLOOR = 1.15  # the default run against the floor with two readers, on th
 SERIAL_NOT_SLOWER = 1.05  # /T:1 against the baseline zscheck, every case
 WHOLE_FILE_PEERS = {"isutf8"}  # the peers that, like zscheck, read the whole file
 NO_FLOOR = {"latin1"}  # decided after its first chunk: reading the whole file says nothing
+# The run with every fact (/P:8 /J:file) against the plain run, by case, and
+# the plain run against the baseline zscheck's: medians of alternating pairs.
+FACTS_TARGETS = {"ascii": 1.15, "utf8": 1.15, "tree": 1.10}
+NOT_SLOWER_THAN_BASELINE = 1.03
+PAIRS = int(os.environ.get("ZSCHECK_BENCH_PAIRS", "21"))
 
 
 def commands(case, zscheck, baseline, floor, answer, log):
@@ -70,6 +84,56 @@ def commands(case, zscheck, baseline, floor, answer, log):
                    ("file", "file --mime-encoding", "file --mime-encoding big.txt"),
                    ("uchardet", "uchardet", "uchardet big.txt"),
                    ("enca", "enca", "enca -L none big.txt")]
+
+
+def alternate(commands, cwd, pairs):
+    """Runs the commands one after the other, `pairs` times over (after one
+    warm-up round), and returns each one's wall times in ms, in order."""
+    times = [[] for _ in commands]
+    with open(os.devnull, "wb") as sink:
+        for round_ in range(pairs + 1):
+            for k, command in enumerate(commands):
+                start = time.perf_counter()
+                subprocess.run(command, shell=True, cwd=cwd, stdin=subprocess.DEVNULL,
+                               stdout=sink, stderr=sink)
+                if round_ > 0:
+                    times[k].append((time.perf_counter() - start) * 1000)
+    return times
+
+
+def paired_ratio(before, after):
+    """The median of the pairs' ratios after / before, and the middle half of
+    them (the first and the third quartile)."""
+    ratios = sorted(b / a for a, b in zip(before, after))
+    quartiles = statistics.quantiles(ratios, n=4)
+    return statistics.median(ratios), quartiles[0], quartiles[2]
+
+
+def measure_pairs(zscheck, baseline, corpus, scratch):
+    """The facts against the plain run, and the plain run against the
+    baseline's, in alternating pairs; rows as dicts."""
+    log = os.path.join(scratch, "zscheck.log")
+    json_file = os.path.join(scratch, "facts.jsonl")
+    rows = []
+    for case in CASES:
+        cwd = os.path.join(corpus, case)
+        walk = " /V" if case == "tree" else ""
+        plain = "%s%s /E:%s" % (zscheck, walk, log)
+        runs = [("plain", plain)]
+        if case in FACTS_TARGETS:
+            runs += [("check", "%s%s /P:8" % (zscheck, walk)),
+                     ("facts", "%s%s /P:8 /J:%s" % (zscheck, walk, json_file))]
+        if baseline:
+            runs.append(("baseline", "%s%s /E:%s" % (baseline, walk, log)))
+        times = alternate([command for _, command in runs], cwd, PAIRS)
+        by_key = dict(zip([key for key, _ in runs], times))
+        for key, _ in runs[1:]:
+            before, after = (by_key["baseline"], by_key["plain"]) if key == "baseline" else (
+                by_key["plain"], by_key[key])
+            median, low, high = paired_ratio(before, after)
+            rows.append({"case": case, "key": key, "ratio": median, "low": low, "high": high,
+                         "before": statistics.median(before), "after": statistics.median(after)})
+    return rows
 
 
 def has_reader_switch(zscheck, scratch):
@@ -270,12 +334,42 @@ def other_sections(results):
     return "\n".join(kept).strip("\n")
 
 
+PAIR_TEXT = {"check": "/P:8 against the plain run",
+             "facts": "/P:8 /J:file against the plain run",
+             "baseline": "the plain run against the baseline's"}
+
+
+def judge_pairs(pair_rows):
+    """The lines of the table of paired runs, with their targets, and the
+    reasons for the targets missed."""
+    lines = ["| case | compared | plain ms | other ms | median ratio | middle half of the pairs "
+             "| target | met |", "|---|---|---:|---:|---:|---|---|---|"]
+    missed = []
+    for row in pair_rows:
+        case, key = row["case"], row["key"]
+        limit = {"facts": FACTS_TARGETS.get(case), "baseline": NOT_SLOWER_THAN_BASELINE}.get(key)
+        before, after = row["before"], row["after"]
+        if key == "baseline":
+            before, after = after, before  # the plain run is the one judged
+        met = "" if limit is None else ("yes" if row["ratio"] <= limit else "no")
+        lines.append("| %s | %s | %.1f | %.1f | %.3f | %.3f to %.3f | %s | %s |" % (
+            CASE_TEXT[case], PAIR_TEXT[key], before, after, row["ratio"], row["low"], row["high"],
+            "" if limit is None else "at most %.2f" % limit, met))
+        if met == "no":
+            missed.append("%s: %s: median ratio %.3f, allowed %.2f; the middle half of the pairs "
+                          "lies between %.3f and %.3f." % (CASE_TEXT[case], PAIR_TEXT[key],
+                                                           row["ratio"], limit, row["low"],
+                                                           row["high"]))
+    return lines, missed
+
+
 def main():
     zscheck, floor, corpus, results = sys.argv[1:5]
     baseline = os.environ.get("ZSCHECK_BASELINE", "")
     scratch = tempfile.mkdtemp()
     reader_switch = has_reader_switch(zscheck, scratch)
     rows = measure(zscheck, baseline, floor, corpus, scratch, reader_switch)
+    pair_rows = measure_pairs(zscheck, baseline, corpus, scratch)
     shutil.rmtree(scratch)
     true_ms = process_start_ms()
 
@@ -315,6 +409,15 @@ def main():
                                                                  row["name"]))
     table, missed = judge(rows, true_ms, reader_switch, baseline)
     lines += ["", "## Targets", ""] + table
+    pair_table, pair_missed = judge_pairs(pair_rows)
+    missed += pair_missed
+    lines += ["", "## Facts and the baseline, in alternating pairs", "",
+              "Each command of a case ran %d times in turn with the others (after one round to "
+              "warm up), timed from Python, starting the process included. \"/P:8\" gathers "
+              "every fact of file_facts.h and writes no log; \"/P:8 /J:file\" also writes a "
+              "JSON record per file. The ratio is that of each pair's times, so that a load "
+              "that comes and goes hits both runs of a pair alike; the middle half of the "
+              "pairs shows how far the machine spread them." % PAIRS, ""] + pair_table
     if missed:
         lines += ["", "## Why targets are missed", ""] + ["- " + m for m in missed]
     # The sections that bench/codepages/run.sh and bench/convert.sh write

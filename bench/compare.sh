@@ -9,6 +9,7 @@
 #
 # ZSCHECK=path: the zscheck to time, instead of the one built in build/.
 # ZSCHECK_BENCH_RUNS=n: at least n runs of each command (default 7).
+# ZSCHECK_BENCH_PAIRS=n: alternating pairs for the facts and the baseline (default 21).
 # ZSCHECK_CORPUS=dir: where the corpus is made (default bench/corpus).
 # ZSCHECK_BASELINE=path: an earlier zscheck that /T:1 is held against.
 set -euo pipefail

@@ -8,7 +8,9 @@
 // stop; and the German UTF-8 with one invalid byte at the very end, which
 // times a full scan that fails. "read" is the floor: the C library's memchr
 // looking for a byte that none of the texts holds (FE), which reads the
-// buffer as fast as the library can.
+// buffer as fast as the library can. "facts-" names the scans with facts
+// (utf8_facts.h), which also hand over the bytes the facts look at; these
+// texts hold none, so what is timed is the test for them.
 //
 // Run: build/bench/zscheck_kernels_bench --benchmark_repetitions=5
 //      --benchmark_report_aggregates_only=true
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "detect/utf8_facts.h"
 #include "detect/utf8_kernels.h"
 
 namespace {
@@ -139,6 +142,26 @@ void ScanBenchmark(benchmark::State& state, const TextInfo& info, TUtf8ScanFunct
                           static_cast<std::int64_t>(buffer.size()));
 }
 
+void CountCandidates(void* context, std::ptrdiff_t, std::uint64_t bits) {
+  *static_cast<std::uint64_t*>(context) += static_cast<std::uint64_t>(__builtin_popcountll(bits));
+}
+
+void FactsBenchmark(benchmark::State& state, const TextInfo& info, TUtf8FactsScanFunction scan) {
+  const std::vector<std::uint8_t>& buffer = TextBuffer(info);
+  std::uint64_t candidates = 0;
+  const TCandidateSink sink = {CountCandidates, &candidates};
+  std::size_t reported = 0;
+  if (scan(buffer.data(), buffer.size(), sink, reported) != info.expected) {
+    state.SkipWithError("wrong result");
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(scan(buffer.data(), buffer.size(), sink, reported));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(buffer.size()));
+}
+
 void ReadFloor(benchmark::State& state, const TextInfo& info) {
   const std::vector<std::uint8_t>& buffer = TextBuffer(info);
   if (std::memchr(buffer.data(), 0xFE, buffer.size()) != nullptr) {
@@ -165,6 +188,12 @@ int main(int argc, char** argv) {
       if (!kernel.usable) continue;
       benchmark::RegisterBenchmark((std::string(text.name) + "/" + kernel.name).c_str(),
                                    ScanBenchmark, text, kernel.scan)
+          ->Unit(benchmark::kMillisecond);
+    }
+    for (const TUtf8FactsKernel& kernel : Utf8FactsKernels()) {
+      if (!kernel.usable) continue;
+      benchmark::RegisterBenchmark((std::string(text.name) + "/facts-" + kernel.name).c_str(),
+                                   FactsBenchmark, text, kernel.scan)
           ->Unit(benchmark::kMillisecond);
     }
   }

@@ -5,13 +5,18 @@
 // restatement of the decision order; where the streamed scan reports that
 // it stopped is where the reference stops on the whole content; and the
 // ranged classification of large files, with ranges of a size the input
-// chooses, run in an order the input chooses, agrees with the stream.
+// chooses, run in an order the input chooses, agrees with the stream. With
+// facts: the streamed facts are those of the plain reference in
+// tests/facts_reference.h, the ranged ones those of the stream, and every
+// facts scan of the kernels finds what the scalar one finds.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "../tests/facts_reference.h"
 #include "detect/classify_ranges.h"
 #include "detect/classify_stream.h"
+#include "detect/utf8_facts.h"
 #include "detect/utf8_kernels.h"
 #include "detect/utf8_scan.h"
 
@@ -63,6 +68,18 @@ class MemorySource final : public ByteSource {
   const std::uint8_t* data_;
   std::size_t left_;
 };
+
+bool SameFacts(const TFileFacts& a, const TFileFacts& b) {
+  return a.size == b.size && a.text == b.text && a.bom == b.bom &&
+         a.firstNonAscii == b.firstNonAscii && a.firstInvalid == b.firstInvalid &&
+         a.line == b.line && a.column == b.column && a.form == b.form &&
+         a.firstNul == b.firstNul && a.firstSurrogate == b.firstSurrogate &&
+         a.suspects == b.suspects && a.codePage == b.codePage;
+}
+
+bool SameFinds(const TTextFinds& a, const TTextFinds& b) {
+  return a.nul == b.nul && a.surrogate == b.surrogate && a.suspects == b.suspects;
+}
 
 // Strict, byte-by-byte restatement of the table, independent of the kernels;
 // `stop` is where the first sequence that breaks it begins.
@@ -132,23 +149,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<std::uint8_t> buffer(chunk + 3);
   MemorySource source(data, size);
+  Positions positions(data, size);
   TFileFacts facts;
-  if (ClassifyStream(size, source, buffer.data(), chunk, &facts, true) != whole) __builtin_trap();
+  if (ClassifyStream(size, source, buffer.data(), chunk, &facts, &positions) != whole) {
+    __builtin_trap();
+  }
+  TFileFacts reference;
+  const std::string content(reinterpret_cast<const char*>(data), size);
+  if (facts_reference::Facts(content, reference) != whole) __builtin_trap();
+  if (!SameFacts(facts, reference)) __builtin_trap();
   // The stop the streamed scan reports, across its chunks, is the one the
   // reference finds in the whole content.
   if ((facts.text == TTextDetail::kEightBit) != (whole == ckText && !wellFormed)) __builtin_trap();
   if (facts.text == TTextDetail::kEightBit && facts.firstInvalid != stop) __builtin_trap();
 
-  Positions positions(data, size);
   Shuffled runner(chunk, stride);
   TFileFacts ranged;
-  if (ClassifyRanges(size, positions, runner, buffer.data(), chunk, rangeSize, &ranged, true) !=
-      whole) {
+  if (ClassifyRanges(size, positions, runner, buffer.data(), chunk, rangeSize, &ranged) != whole) {
     __builtin_trap();
   }
-  if (ranged.text != facts.text || ranged.firstInvalid != facts.firstInvalid ||
-      ranged.firstNonAscii != facts.firstNonAscii || ranged.line != facts.line) {
+  if (!SameFacts(ranged, facts)) __builtin_trap();
+  // Without facts the ranges give the kind alone, as the stream does.
+  if (ClassifyRanges(size, positions, runner, buffer.data(), chunk, rangeSize) != whole) {
     __builtin_trap();
+  }
+
+  TTextFinds want;
+  std::size_t wantStop = 0;
+  const TUtf8ScanResult wantResult = FindInBuffer(DetectUtf8FactsScalar, data, size, 0, want, wantStop);
+  if (wantResult != expected || wantStop != stop) __builtin_trap();
+  for (const TUtf8FactsKernel& kernel : Utf8FactsKernels()) {
+    if (!kernel.usable) continue;
+    TTextFinds got;
+    std::size_t gotStop = 0;
+    if (FindInBuffer(kernel.scan, data, size, 0, got, gotStop) != wantResult ||
+        gotStop != wantStop || !SameFinds(got, want)) {
+      __builtin_trap();
+    }
   }
   return 0;
 }

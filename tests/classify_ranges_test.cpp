@@ -91,17 +91,17 @@ Outcome Streamed(const std::string& content, std::size_t chunk, std::size_t avai
   Memory source(content, available);
   std::vector<std::uint8_t> buffer(chunk + 3);
   Outcome o;
-  o.kind = ClassifyStream(content.size(), source, buffer.data(), chunk, &o.facts, true);
+  o.kind = ClassifyStream(content.size(), source, buffer.data(), chunk, &o.facts, &source);
   return o;
 }
 
 Outcome Ranged(const std::string& content, RangeRunner& runner, std::size_t chunk,
-               std::uint64_t rangeSize, std::size_t available) {
+               std::uint64_t rangeSize, std::size_t available, bool facts = true) {
   Memory source(content, available);
   std::vector<std::uint8_t> buffer(chunk + 3);
   Outcome o;
   o.kind = ClassifyRanges(content.size(), source, runner, buffer.data(), chunk, rangeSize,
-                          &o.facts, true);
+                          facts ? &o.facts : nullptr);
   return o;
 }
 
@@ -170,14 +170,27 @@ TEST(ClassifyRanges, SequencesAcrossBoundariesAndTheFirstBrokenRange) {
   EXPECT_EQ(got.facts.line, 2u);
 }
 
+// With facts, a file is decided only once its first NUL byte is found too:
+// Text is searched to its end for one.
 TEST(ClassifyRanges, AFileThatBecameShorterIsAnErrorUnlessDecidedBefore) {
   const std::string ascii(100, 'a');
   InOrder runner(4, false);
-  EXPECT_EQ(Ranged(ascii, runner, 4, 8, 90).kind, ckError);
+  for (bool facts : {false, true}) {
+    EXPECT_EQ(Ranged(ascii, runner, 4, 8, 90, facts).kind, ckError);
+    EXPECT_EQ(Ranged(BYTES("\xEF\xBB\xBF") + ascii, runner, 4, 8, 90, facts).kind,
+              facts ? ckError : ckUtf8Bom);
+  }
   std::string broken = ascii;
   broken[30] = '\xFF';
-  EXPECT_EQ(Ranged(broken, runner, 4, 8, 90).kind, ckText);  // decided at 30
-  EXPECT_EQ(Ranged(broken, runner, 4, 8, 20).kind, ckError);
+  EXPECT_EQ(Ranged(broken, runner, 4, 8, 90, false).kind, ckText);  // decided at 30
+  EXPECT_EQ(Ranged(broken, runner, 4, 8, 90, true).kind, ckError);
+  // Two NUL bytes in a row: no form of UTF-16 or UTF-32 holds them, so the
+  // rest is not needed.
+  broken[60] = broken[61] = '\0';
+  const Outcome decided = Ranged(broken, runner, 4, 8, 90, true);
+  EXPECT_EQ(decided.kind, ckText);
+  EXPECT_EQ(decided.facts.firstNul->offset, 60u);
+  EXPECT_EQ(Ranged(broken, runner, 4, 8, 20, false).kind, ckError);
 }
 
 TEST(ClassifyRanges, OnThreads) {

@@ -188,20 +188,91 @@ TEST(PlanConversion, WhatEachKindBecomes) {
     if (switches.find(u'p') != std::u16string::npos) conversion.CodePage = TCodePage::kWindows1252;
     if (switches.find(u'l') != std::u16string::npos) conversion.Utf16Order = TTextForm::kUtf16Le;
     TCheckMode policy;
-    std::optional<bool> violation;
+    std::optional<TVerdict> verdict;
     TFileFacts facts;
     facts.text = c.text;
     facts.bom = c.bom;
     if (c.policy != nullptr) {
       ASSERT_TRUE(AddAllowedKinds(c.policy, policy));
-      violation = c.kind != ckError && !Allows(policy, c.kind, facts);
+      verdict = c.kind == ckError ? TVerdict{} : Judge(policy, c.kind, facts);
     }
     const TConversionPlan plan =
-        PlanConversion(conversion, c.policy != nullptr ? &policy : nullptr, c.kind, facts, violation);
+        PlanConversion(conversion, c.policy != nullptr ? &policy : nullptr, c.kind, facts, verdict);
     EXPECT_EQ(plan.step, c.step);
     const std::u16string& said = c.step == S::kRefuse ? plan.reason : plan.from;
     EXPECT_EQ(std::string(said.begin(), said.end()),
               std::string(c.fromOrReason, c.fromOrReason + std::char_traits<char16_t>::length(c.fromOrReason)));
+  }
+}
+
+// What the facts of the check add: NUL bytes, the form of UTF-16 and
+// UTF-32, encoded surrogates and suspects.
+TEST(PlanConversion, ByTheFactsOfTheCheck) {
+  using U = TUnicodeForm;
+  const struct {
+    const char* name;
+    const char16_t* switches;  // as above
+    const char16_t* policy;
+    TCharsetKind kind;
+    TTextDetail text;
+    U form;
+    bool nul, surrogate, suspect;
+    S step;
+    const char16_t* fromOrReason;
+  } cases[] = {
+      {"binary", u"", u"8", ckText, D::kAscii, U::kNone, true, false, false, S::kRefuse, u"binär"},
+      {"binary passes with x", u"", u"8x", ckText, D::kAscii, U::kNone, true, false, false,
+       S::kNothing, u""},
+      {"UTF-16 LE without a mark, no order given", u"", u"8", ckText, D::kAscii, U::kUtf16Le, true,
+       false, false, S::kRefuse, u"UTF-16 ohne BOM: /C:utf-16le oder /C:utf-16be angeben"},
+      {"UTF-16 LE without a mark, LE given", u"l", u"8", ckText, D::kAscii, U::kUtf16Le, true, false,
+       false, S::kConvert, u"UTF-16LE"},
+      {"UTF-16 BE without a mark, LE given", u"l", u"8", ckText, D::kEightBit, U::kUtf16Be, true,
+       false, false, S::kRefuse, u"UTF-16BE erkannt, nicht UTF-16LE"},
+      {"UTF-32 without a mark", u"l", u"8", ckText, D::kAscii, U::kUtf32Be, true, false, false,
+       S::kRefuse, u"UTF-32 ohne BOM"},
+      {"UTF-32 LE with its mark", u"", u"8", ckUnicode, D::kNone, U::kUtf32Le, false, false, false,
+       S::kConvert, u"UTF-32LE"},
+      {"UTF-8 with a NUL", u"", u"8", ckUtf8, D::kNone, U::kNone, true, false, false, S::kRefuse,
+       u"binär"},
+      {"UTF-8 with an encoded surrogate", u"", u"8", ckUtf8, D::kNone, U::kNone, false, true, false,
+       S::kRefuse, u"kodiertes Surrogat, Zeile 3"},
+      {"UTF-8-BOM with a suspect under s", u"", u"8s", ckUtf8Bom, D::kNone, U::kNone, false, false,
+       true, S::kRefuse, u"verdächtige Zeichen, Zeile 3"},
+      {"UTF-8-BOM with a suspect, s not given", u"", u"8", ckUtf8Bom, D::kNone, U::kNone, false,
+       false, true, S::kConvert, u"UTF-8-BOM"},
+      {"no /P: binary refused", u"", nullptr, ckText, D::kAscii, U::kNone, true, false, false,
+       S::kRefuse, u"binär"},
+      {"no /P: UTF-8 with a NUL stays", u"", nullptr, ckUtf8, D::kNone, U::kNone, true, false, false,
+       S::kNothing, u""},
+  };
+  const TTextPosition third{10, 3, 1};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TConversion conversion;
+    const std::u16string switches = c.switches;
+    if (switches.find(u'l') != std::u16string::npos) conversion.Utf16Order = TTextForm::kUtf16Le;
+    TFileFacts facts;
+    facts.text = c.text;
+    facts.form = c.form;
+    if (c.kind == ckUnicode) facts.bom = ByteOrderMark::kUtf16LittleEndian;
+    if (c.kind == ckUtf8Bom) facts.bom = ByteOrderMark::kUtf8;
+    if (c.nul) facts.firstNul = third;
+    if (c.surrogate) facts.firstSurrogate = third;
+    if (c.suspect) facts.suspects[0] = third;
+    TCheckMode policy;
+    std::optional<TVerdict> verdict;
+    if (c.policy != nullptr) {
+      ASSERT_TRUE(AddAllowedKinds(c.policy, policy));
+      verdict = Judge(policy, c.kind, facts);
+    }
+    const TConversionPlan plan =
+        PlanConversion(conversion, c.policy != nullptr ? &policy : nullptr, c.kind, facts, verdict);
+    EXPECT_EQ(plan.step, c.step);
+    const std::u16string& said = c.step == S::kRefuse ? plan.reason : plan.from;
+    EXPECT_EQ(std::string(said.begin(), said.end()),
+              std::string(c.fromOrReason,
+                          c.fromOrReason + std::char_traits<char16_t>::length(c.fromOrReason)));
   }
 }
 

@@ -224,22 +224,26 @@ TEST(ClassifyFile, LargeFilesAgreeWithTheWholeContent) {
 
 namespace {
 
-// Hands out a string, optionally ending early.
-class StringSource final : public ByteSource {
+// Hands out a string in order and by offset, optionally ending early.
+class StringSource final : public ByteSource, public PositionalSource {
  public:
-  StringSource(std::string data, std::size_t available) : data_(std::move(data)), left_(available) {}
+  StringSource(std::string data, std::size_t available)
+      : data_(std::move(data)), available_(available) {}
   bool ReadFully(std::uint8_t* to, std::size_t count) override {
-    if (count > left_) return false;
-    std::memcpy(to, data_.data() + at_, count);
+    if (!ReadAt(at_, to, count)) return false;
     at_ += count;
-    left_ -= count;
+    return true;
+  }
+  bool ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t count) override {
+    if (offset + count > available_) return false;
+    std::memcpy(to, data_.data() + offset, count);
     return true;
   }
 
  private:
   std::string data_;
   std::size_t at_ = 0;
-  std::size_t left_;
+  std::size_t available_;
 };
 
 TCharsetKind Streamed(const std::string& content, std::size_t chunk, std::size_t available) {
@@ -292,7 +296,7 @@ TFileFacts StreamedFacts(const std::string& content, std::size_t chunk, TCharset
   std::vector<std::uint8_t> buffer(chunk + 3);
   StringSource source(content, content.size());
   TFileFacts facts;
-  kind = ClassifyStream(content.size(), source, buffer.data(), chunk, &facts, true);
+  kind = ClassifyStream(content.size(), source, buffer.data(), chunk, &facts, &source);
   return facts;
 }
 
@@ -379,14 +383,12 @@ TEST(ClassifyFile, FactsOfAFileBeyondTheFirstChunk) {
   content += BYTES("\xC3\xA4 ok\nM\xFCller\n");
   ASSERT_TRUE(dir.Write(u"f.txt", content));
   TFileFacts facts;
-  EXPECT_EQ(ClassifyFile(dir / u"f.txt", {&facts, true}), ckText);
+  EXPECT_EQ(ClassifyFile(dir / u"f.txt", {&facts}), ckText);
   EXPECT_EQ(facts.firstNonAscii, 305000u);
   EXPECT_EQ(facts.firstInvalid, 305000u + 7);
   EXPECT_EQ(facts.line, 5002u);
+  EXPECT_EQ(facts.column, 2u);
   EXPECT_EQ(facts.text, TTextDetail::kEightBit);
-  // Without lines asked for, none is counted; without facts, none reported.
-  EXPECT_EQ(ClassifyFile(dir / u"f.txt", {&facts}), ckText);
-  EXPECT_FALSE(facts.line);
-  EXPECT_EQ(ClassifyFile(dir / u"missing.txt", {&facts, true}), ckError);
+  EXPECT_EQ(ClassifyFile(dir / u"missing.txt", {&facts}), ckError);
   EXPECT_FALSE(facts.size);
 }

@@ -165,22 +165,70 @@ TEST(JsonFileRecord, EveryFieldNullWhereUnknown) {
   result.facts.firstNonAscii = 1;
   result.facts.firstInvalid = 1;
   result.facts.line = 1;
+  result.facts.column = 2;
+  result.facts.codePage = TCodePage::kWindows1252;
   EXPECT_EQ(JsonFileRecord(result, true),
             "{\"type\":\"file\",\"kind\":\"Text\",\"detail\":\"8bit\",\"path\":{\"text\":\"/w/x.txt\"},"
             "\"rel\":{\"text\":\"x.txt\"},\"size\":7,\"bom\":null,\"first_non_ascii\":1,"
-            "\"first_invalid\":1,\"line\":1,\"violation\":true}\n");
+            "\"first_invalid\":1,\"line\":1,\"column\":2,\"first_nul\":null,\"first_surrogate\":null,"
+            "\"suspect\":null,\"codepage\":\"windows-1252\",\"violation\":true}\n");
   TFileResult error;
   error.path = u"/w/gone";
   error.relative = u"gone";
   EXPECT_EQ(JsonFileRecord(error, std::nullopt),
             "{\"type\":\"file\",\"kind\":\"Fehler\",\"detail\":null,\"path\":{\"text\":\"/w/gone\"},"
             "\"rel\":{\"text\":\"gone\"},\"size\":null,\"bom\":null,\"first_non_ascii\":null,"
-            "\"first_invalid\":null,\"line\":null}\n");
-  TFileResult marked;
-  marked.kind = ckUnicode;
-  marked.facts.size = 4;
-  marked.facts.bom = ByteOrderMark::kUtf16BigEndian;
-  EXPECT_NE(JsonFileRecord(marked, std::nullopt).find("\"bom\":\"FE FF\""), std::string::npos);
+            "\"first_invalid\":null,\"line\":null,\"column\":null,\"first_nul\":null,"
+            "\"first_surrogate\":null,\"suspect\":null,\"codepage\":null}\n");
+}
+
+// The details beyond the kind: the form of UTF-16 and UTF-32, binary data,
+// surrogates and suspects by their places.
+TEST(JsonFileRecord, DetailsAndPlaces) {
+  struct Row {
+    const char* name;
+    TCharsetKind kind;
+    TFileFacts facts;
+    const char* wanted;  // a piece of the record
+  };
+  TFileFacts wide;
+  wide.text = TTextDetail::kAscii;
+  wide.form = TUnicodeForm::kUtf16Le;
+  wide.firstNul = TTextPosition{1, 1, 2};
+  TFileFacts binary = wide;
+  binary.form = TUnicodeForm::kNone;
+  TFileFacts utf32;
+  utf32.bom = ByteOrderMark::kUtf16LittleEndian;
+  utf32.form = TUnicodeForm::kUtf32Le;
+  TFileFacts bigEndian;
+  bigEndian.bom = ByteOrderMark::kUtf16BigEndian;
+  bigEndian.form = TUnicodeForm::kUtf16Be;
+  TFileFacts suspects;
+  suspects.firstSurrogate = TTextPosition{9, 2, 2};
+  suspects.suspects[static_cast<int>(TSuspect::kReplacement)] = TTextPosition{2, 1, 2};
+  suspects.suspects[static_cast<int>(TSuspect::kBidiControl)] = TTextPosition{6, 2, 1};
+  const Row rows[] = {
+      {"UTF-16 without a mark", ckText, wide, "\"detail\":\"utf-16le\""},
+      {"its first NUL", ckText, wide, "\"first_nul\":1,"},
+      {"binary", ckText, binary, "\"detail\":\"binary\""},
+      {"binary UTF-8", ckUtf8, binary, "\"detail\":\"binary\""},
+      {"UTF-32 by its mark", ckUnicode, utf32, "\"detail\":\"utf-32le\""},
+      {"the UTF-32 mark", ckUnicode, utf32, "\"bom\":\"FF FE 00 00\""},
+      {"the UTF-16 BE mark", ckUnicode, bigEndian, "\"detail\":\"utf-16be\",\"path\""},
+      {"its bytes", ckUnicode, bigEndian, "\"bom\":\"FE FF\""},
+      {"a surrogate", ckUtf8, suspects, "\"first_surrogate\":9,"},
+      {"suspects", ckUtf8, suspects,
+       "\"suspect\":{\"replacement\":{\"offset\":2,\"line\":1,\"column\":2},"
+       "\"bidi\":{\"offset\":6,\"line\":2,\"column\":1}}"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TFileResult result;
+    result.kind = row.kind;
+    result.facts = row.facts;
+    const std::string record = JsonFileRecord(result, std::nullopt);
+    EXPECT_NE(record.find(row.wanted), std::string::npos) << record;
+  }
 }
 
 // Every format the switch /R takes has its report.

@@ -4,10 +4,59 @@
 #include "app/run_settings.h"
 #include "app/run_status.h"
 
-bool Allows(const TCheckMode& mode, TCharsetKind kind, const TFileFacts& facts) {
+namespace {
+
+bool KindAllowed(const TCheckMode& mode, TCharsetKind kind, const TFileFacts& facts) {
   if (mode.Allowed.Contains(kind)) return true;
   return kind == ckText && mode.AsciiAllowed &&
          (facts.text == TTextDetail::kEmpty || facts.text == TTextDetail::kAscii);
+}
+
+// The first suspicious character of the text, by its place.
+std::optional<TSuspect> FirstSuspect(const TFileFacts& facts) {
+  std::optional<TSuspect> first;
+  std::uint64_t at = 0;
+  for (std::size_t k = 0; k < kSuspectCount; ++k) {
+    const auto& place = facts.suspects[k];
+    if (place && (!first || place->offset < at)) {
+      first = static_cast<TSuspect>(k);
+      at = place->offset;
+    }
+  }
+  return first;
+}
+
+}  // namespace
+
+TVerdict Judge(const TCheckMode& mode, TCharsetKind kind, const TFileFacts& facts) {
+  TVerdict verdict;
+  if (kind == ckError) return verdict;
+  if (kind == ckText && facts.form != TUnicodeForm::kNone) {
+    verdict.fault = TFault::kWideWithoutMark;
+  } else if (IsBinary(facts)) {
+    // Binary data that x lets pass is no text to judge further.
+    if (!mode.BinaryAllowed) verdict.fault = TFault::kBinary;
+  } else if (kind == ckUnicode && facts.firstInvalid) {
+    verdict.fault = TFault::kBrokenUnicode;
+  } else if (kind == ckUtf8Bom && facts.firstInvalid) {
+    verdict.fault = TFault::kBrokenUtf8Bom;
+  } else if (facts.firstSurrogate) {
+    verdict.fault = TFault::kSurrogate;
+  } else if (!KindAllowed(mode, kind, facts)) {
+    verdict.fault = TFault::kKind;
+  } else if (mode.SuspectsForbidden) {
+    if (const std::optional<TSuspect> suspect = FirstSuspect(facts)) {
+      verdict.fault = TFault::kSuspect;
+      verdict.suspect = *suspect;
+    }
+  }
+  return verdict;
+}
+
+TCheckMode DefaultCheckMode() {
+  TCheckMode mode;
+  AddAllowedKinds(u"", mode);
+  return mode;
 }
 
 bool AddAllowedKinds(std::u16string_view letters, TCheckMode& mode) {
@@ -50,10 +99,10 @@ std::u16string AllowedNames(const TCheckMode& mode) {
   return names;
 }
 
-bool JudgeFile(TCheckMode& mode, TCharsetKind kind, const TFileFacts& facts) {
-  const bool violation = kind != ckError && !Allows(mode, kind, facts);
-  if (violation) ++mode.Violations;
-  return violation;
+TVerdict JudgeFile(TCheckMode& mode, TCharsetKind kind, const TFileFacts& facts) {
+  const TVerdict verdict = Judge(mode, kind, facts);
+  if (verdict.violation()) ++mode.Violations;
+  return verdict;
 }
 
 std::uint32_t ExitStatus() {

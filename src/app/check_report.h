@@ -1,14 +1,20 @@
 // The report of the check mode (/P): after the summary's empty line the
 // files that break the rules and those that cannot be read, each by its
-// result line (8-bit Text with the line of its first byte that is not
-// UTF-8), in scan order; at the very end the line of the violations and the
-// exit status.
+// result line and a short reason where the kind does not tell it (8-bit
+// Text: the line of its first byte that is not UTF-8; " (binär)", " (UTF-16
+// ohne BOM)", " (Surrogat, Zeile 3)", " (verdächtig: U+FFFD, Zeile 7)"...),
+// in scan order; at the very end the line of the violations and the exit
+// status.
 #pragma once
 
 #include <string>
 
 #include "app/compact_lines.h"
 #include "app/output.h"
+
+// The German name of a kind of suspicious character: "U+FFFD",
+// "doppelt kodiert".
+std::u16string SuspectName(TSuspect suspect);
 
 class TCheckReport final : public TOutput {
  public:

@@ -60,15 +60,16 @@ const char32_t* UpperHalfOf(TCodePage page) {
 
 // Text that is valid UTF-8 as it stands: empty, or ASCII without a NUL.
 bool IsPlainText(const TFileFacts& facts) {
-  return facts.text == TTextDetail::kEmpty || facts.text == TTextDetail::kAscii;
+  return (facts.text == TTextDetail::kEmpty || facts.text == TTextDetail::kAscii) &&
+         !facts.firstNul;
 }
 
 // The files the conversion takes: those the check mode finds at fault, or
 // without it those that /P alone would.
 bool IsCandidate(const TCheckMode* policy, TCharsetKind kind, const TFileFacts& facts,
-                 std::optional<bool> violation) {
+                 const std::optional<TVerdict>& verdict) {
   if (kind == ckError) return true;
-  if (policy != nullptr) return violation.value_or(false);
+  if (policy != nullptr) return verdict && verdict->violation();
   if (kind == ckUtf8 || kind == ckUtf8Bom) return false;
   return !(kind == ckText && IsPlainText(facts));
 }
@@ -89,13 +90,52 @@ TConversionPlan Convert(TSourceEncoding source, std::u16string from) {
   return plan;
 }
 
+std::u16string AtLine(const char16_t* what, const TTextPosition& at) {
+  return FormatText(u"%s, Zeile %s", {what, Number(at.line)});
+}
+
 // UTF-8 of either kind: what keeps it from passing as it is, or what it
-// becomes.
-TConversionPlan PlanUtf8(const TConversion& conversion, TCharsetKind kind) {
+// becomes. Text after a mark that is no UTF-8 the strict decoder refuses.
+TConversionPlan PlanUtf8(const TConversion& conversion, const TCheckMode* policy,
+                         TCharsetKind kind, const TFileFacts& facts) {
   const bool marked = kind == ckUtf8Bom;
   const std::u16string from = marked ? kUtf8BomName : kUtf8Name;
+  if (facts.firstNul) return Refuse(u"binär", from);
+  if (facts.firstSurrogate) return Refuse(AtLine(u"kodiertes Surrogat", *facts.firstSurrogate), from);
+  if (policy != nullptr && policy->SuspectsForbidden) {
+    for (const std::optional<TTextPosition>& suspect : facts.suspects) {
+      if (suspect) return Refuse(AtLine(u"verdächtige Zeichen", *suspect), from);
+    }
+  }
   if (marked == conversion.WithMark) return TConversionPlan{};
   return Convert(TSourceEncoding{TTextForm::kUtf8, marked, nullptr}, from);
+}
+
+// Text that holds a NUL byte: UTF-16 or UTF-32 without a mark, or binary.
+TConversionPlan PlanNulText(const TConversion& conversion, const TFileFacts& facts) {
+  switch (facts.form) {
+    case TUnicodeForm::kUtf16Le:
+    case TUnicodeForm::kUtf16Be: {
+      const TTextForm found =
+          facts.form == TUnicodeForm::kUtf16Le ? TTextForm::kUtf16Le : TTextForm::kUtf16Be;
+      if (!conversion.Utf16Order) {
+        return Refuse(u"UTF-16 ohne BOM: /C:utf-16le oder /C:utf-16be angeben", FormName(found));
+      }
+      if (*conversion.Utf16Order != found) {
+        return Refuse(FormatText(u"%s erkannt, nicht %s",
+                                 {FormName(found), FormName(*conversion.Utf16Order)}),
+                      FormName(found));
+      }
+      return Convert(TSourceEncoding{found, false, nullptr}, FormName(found));
+    }
+    case TUnicodeForm::kUtf32Le:
+    case TUnicodeForm::kUtf32Be:
+      return Refuse(u"UTF-32 ohne BOM", FormName(facts.form == TUnicodeForm::kUtf32Le
+                                                     ? TTextForm::kUtf32Le
+                                                     : TTextForm::kUtf32Be));
+    case TUnicodeForm::kNone: break;
+  }
+  return Refuse(u"binär");
 }
 
 // 8-bit text by the code page /C names; with /C:auto the one the check
@@ -114,6 +154,7 @@ TConversionPlan PlanEightBit(const TConversion& conversion) {
 TConversionPlan PlanUnicode(const TFileFacts& facts) {
   TTextForm form = facts.bom == ByteOrderMark::kUtf16BigEndian ? TTextForm::kUtf16Be
                                                                : TTextForm::kUtf16Le;
+  if (facts.form == TUnicodeForm::kUtf32Le) form = TTextForm::kUtf32Le;
   return Convert(TSourceEncoding{form, true, nullptr}, FormName(form));
 }
 
@@ -125,15 +166,16 @@ bool ConversionTargetAllowed(const TCheckMode& policy, bool withMark) {
 
 TConversionPlan PlanConversion(const TConversion& conversion, const TCheckMode* policy,
                                TCharsetKind kind, const TFileFacts& facts,
-                               std::optional<bool> violation) {
-  if (!IsCandidate(policy, kind, facts, violation)) return TConversionPlan{};
+                               const std::optional<TVerdict>& verdict) {
+  if (!IsCandidate(policy, kind, facts, verdict)) return TConversionPlan{};
   switch (kind) {
     case ckError: return Refuse(u"nicht lesbar");
     case ckRtf: return Refuse(u"RTF");
     case ckUtf8:
-    case ckUtf8Bom: return PlanUtf8(conversion, kind);
+    case ckUtf8Bom: return PlanUtf8(conversion, policy, kind, facts);
     case ckUnicode: return PlanUnicode(facts);
     case ckText:
+      if (facts.firstNul) return PlanNulText(conversion, facts);
       if (facts.text == TTextDetail::kEightBit) return PlanEightBit(conversion);
       // ASCII or empty, which only a mark changes.
       if (!conversion.WithMark) return TConversionPlan{};
@@ -200,14 +242,18 @@ std::u16string PlatformReason(const platform::ReplaceResult& result) {
   return std::u16string();
 }
 
-// Delivers bytes in memory to the classification.
-class MemorySource final : public ByteSource {
+// Delivers bytes in memory to the classification, in order and by offset.
+class MemorySource final : public ByteSource, public PositionalSource {
  public:
   explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
   bool ReadFully(std::uint8_t* to, std::size_t count) override {
-    if (bytes_.size() - at_ < count) return false;
-    std::memcpy(to, bytes_.data() + at_, count);
+    if (!ReadAt(at_, to, count)) return false;
     at_ += count;
+    return true;
+  }
+  bool ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t count) override {
+    if (offset > bytes_.size() || bytes_.size() - offset < count) return false;
+    std::memcpy(to, bytes_.data() + offset, count);
     return true;
   }
 
@@ -222,7 +268,7 @@ TCharsetKind Classify(std::string_view bytes, TFileFacts& facts) {
   MemorySource source(bytes);
   facts = TFileFacts{};
   facts.size = bytes.size();
-  return ClassifyStream(bytes.size(), source, buffer.data(), kClassifyChunkSize, &facts, true);
+  return ClassifyStream(bytes.size(), source, buffer.data(), kClassifyChunkSize, &facts, &source);
 }
 
 // Why the new content would not pass: the kind the target needs, allowed by
@@ -232,43 +278,28 @@ TCharsetKind Classify(std::string_view bytes, TFileFacts& facts) {
 std::u16string FailsAfterConversion(const std::string& made, bool withMark) {
   TFileFacts facts;
   const TCharsetKind kind = Classify(made, facts);
-  TCheckMode policy;
-  if (RunSettings.Check.On) {
-    policy = RunSettings.Check;
-  } else {
-    AddAllowedKinds(u"", policy);
-  }
+  const TCheckMode policy = RunSettings.Check.On ? RunSettings.Check : DefaultCheckMode();
   const bool targetKind =
       withMark ? kind == ckUtf8Bom : kind == ckUtf8 || (kind == ckText && IsPlainText(facts));
-  // A text that begins with U+FEFF or "{\rt" reads as another kind once
-  // its mark is gone.
+  // A U+0000 makes text binary; a text that begins with U+FEFF or "{\rt"
+  // reads as another kind once its mark is gone.
+  if (facts.firstNul) return u"wäre danach binär";
   if (!targetKind) return FormatText(u"wäre danach %s", {KindNames[kind]});
   TConversion conversion;
   conversion.WithMark = withMark;
-  const bool allowed = Allows(policy, kind, facts);
-  const TConversionPlan again = PlanConversion(conversion, &policy, kind, facts, !allowed);
+  const TVerdict verdict = Judge(policy, kind, facts);
+  const bool allowed = !verdict.violation();
+  const TConversionPlan again = PlanConversion(conversion, &policy, kind, facts, verdict);
   if (again.step == TStep::kRefuse) return FormatText(u"wäre danach %s", {again.reason});
   return allowed ? std::u16string() : FormatText(u"wäre danach %s", {KindNames[kind]});
 }
 
-// The code page the bytes of 8-bit text prove, judged as the check judges
-// it: from the start up to 1 MiB beyond the first byte that is not UTF-8
-// (from 1 MiB before it where it lies further in).
-TCodePage ProvenCodePage(const TFileFacts& facts, const std::string& bytes) {
-  constexpr std::uint64_t kReach = 1 << 20;
-  const std::uint64_t decided = facts.firstInvalid.value_or(0);
-  const std::uint64_t from = decided > kReach ? decided - kReach : 0;
-  const std::uint64_t to = std::min<std::uint64_t>(bytes.size(), decided + kReach);
-  return GuessCodePage(reinterpret_cast<const std::uint8_t*>(bytes.data()) + from,
-                       static_cast<std::size_t>(to - from));
-}
-
-// The plan of 8-bit text completed by the code page its bytes prove: the
-// one /C:auto takes, or the one that /C's must decode the file alike.
-// False, with the reason, when /C:auto finds none.
-bool CarryCodePage(TConversionPlan& plan, const TFileFacts& facts, const std::string& bytes) {
+// The plan of 8-bit text completed by the code page the check proved
+// (facts.codePage): the one /C:auto takes, or the one that /C's must decode
+// the file alike. False, with the reason, when /C:auto finds none.
+bool CarryCodePage(TConversionPlan& plan, const TFileFacts& facts) {
   if (plan.source.form != TTextForm::kSingleByte) return true;
-  const TCodePage proven = ProvenCodePage(facts, bytes);
+  const TCodePage proven = facts.codePage;
   if (plan.codePage == TCodePage::kUnknown) {
     if (proven == TCodePage::kUnknown) {
       plan.reason = u"Codepage nicht erkannt";
@@ -326,7 +357,7 @@ TConversionRecord Carry(const TFileResult& result, TConversionPlan plan) {
           result.kind) {
     return Refused(plan, u"seit der Prüfung geändert");
   }
-  if (!CarryCodePage(plan, result.facts, bytes)) return Refused(plan, plan.reason);
+  if (!CarryCodePage(plan, result.facts)) return Refused(plan, plan.reason);
   std::u16string reason = OtherPageReason(plan, bytes);
   if (!reason.empty()) return Refused(plan, reason);
   std::string made;
@@ -373,17 +404,17 @@ bool PassOverLeftover(const std::u16string& path) {
 }
 
 std::optional<TConversionRecord> ConvertFile(const TFileResult& result,
-                                             std::optional<bool>& violation) {
+                                             std::optional<TVerdict>& verdict) {
   TConversion& conversion = RunSettings.Convert;
   if (result.kind != ckError) LookForLeftovers(result.path);
   const TCheckMode* policy = RunSettings.Check.On ? &RunSettings.Check : nullptr;
-  const TConversionPlan plan = PlanConversion(conversion, policy, result.kind, result.facts, violation);
+  const TConversionPlan plan = PlanConversion(conversion, policy, result.kind, result.facts, verdict);
   // A file that two masks match is checked twice, the second time maybe
   // before the first one converted it: it is no violation any more.
   const bool convertedBefore = conversion.FilesConverted.count(result.path) > 0;
   if (plan.step == TStep::kNothing || convertedBefore) {
-    if (convertedBefore && violation.value_or(false)) {
-      violation = false;
+    if (convertedBefore && verdict && verdict->violation()) {
+      verdict = TVerdict{};
       --RunSettings.Check.Violations;
     }
     ++conversion.Unchanged;
@@ -406,8 +437,8 @@ std::optional<TConversionRecord> ConvertFile(const TFileResult& result,
   }
   if (record->action == TConversionAction::kConverted) {
     conversion.FilesConverted.insert(result.path);
-    if (violation.value_or(false)) {
-      violation = false;
+    if (verdict && verdict->violation()) {
+      verdict = TVerdict{};
       --RunSettings.Check.Violations;
     }
   }

@@ -87,17 +87,17 @@ struct TConversionPlan {
   std::u16string reason;
 };
 
-// The plan for a file of this kind and facts; `violation` is the check
-// mode's verdict (none without /P). Pure: no file is read.
+// The plan for a file of this kind and facts; `verdict` is the check
+// mode's (none without /P). Pure: no file is read.
 TConversionPlan PlanConversion(const TConversion& conversion, const TCheckMode* policy,
                                TCharsetKind kind, const TFileFacts& facts,
-                               std::optional<bool> violation);
+                               const std::optional<TVerdict>& verdict);
 
 // Converts the checked file, or shows what it would do, as the switches ask,
-// and counts it; a converted file is no violation any more, and `violation`
+// and counts it; a converted file is no violation any more, and `verdict`
 // and the check mode's count say so. None for a file that needs nothing.
 std::optional<TConversionRecord> ConvertFile(const TFileResult& result,
-                                             std::optional<bool>& violation);
+                                             std::optional<TVerdict>& verdict);
 
 // True for a file that a killed conversion left (file_replace.h): the run
 // reports it as such, with what else its directory holds, and does not

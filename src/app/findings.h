@@ -1,10 +1,11 @@
 // What the reports for CI (/R) say of a file: each fault, with its rule, its
 // weight, a German message and the place of the first byte that makes it.
 //
-// A violation is a file the check mode does not allow (/P); without /P the
-// reports hold every file that is not UTF-8, UTF-8-BOM or ASCII (or empty)
-// Text, as /P alone would judge it. A file that cannot be read is an error
-// of its own weight. Pure logic over a file's result and facts.
+// A violation is a file the check mode does not allow (/P, check_mode.h);
+// without /P the reports judge as /P alone would (UTF-8 of either kind and
+// ASCII or empty Text). Suspicious characters that the mode does not forbid
+// are warnings. A file that cannot be read is an error of its own weight.
+// Pure logic over a file's result and facts.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +31,14 @@ enum class TFindingRule : std::uint8_t {
   kRtf,
   kUtf8,
   kUtf8Bom,
+  kBinary,
+  kWideWithoutMark,
+  kBrokenUnicode,
+  kBrokenUtf8Bom,
+  kSurrogate,
+  kSuspect,
 };
-inline constexpr int kFindingRuleCount = 7;
+inline constexpr int kFindingRuleCount = 13;
 
 struct TFindingRuleInfo {
   const char* id;           // "zscheck/text-8bit"
@@ -49,6 +56,9 @@ struct TFinding {
   // that cannot be read) line 1 and column 1.
   std::uint64_t line = 1;
   std::uint64_t column = 1;
+  // Tells findings of one rule in one file apart (the kind of a suspicious
+  // character), for the fingerprint.
+  std::string discriminator;
 };
 
 // The findings of one checked file, none for a file without fault.

@@ -55,8 +55,25 @@ std::string JsonNumber(const std::optional<std::uint64_t>& value) {
   return value ? std::to_string(*value) : "null";
 }
 
-const char* DetailName(TTextDetail detail) {
-  switch (detail) {
+const char* FormName(TUnicodeForm form) {
+  switch (form) {
+    case TUnicodeForm::kUtf16Le: return "\"utf-16le\"";
+    case TUnicodeForm::kUtf16Be: return "\"utf-16be\"";
+    case TUnicodeForm::kUtf32Le: return "\"utf-32le\"";
+    case TUnicodeForm::kUtf32Be: return "\"utf-32be\"";
+    case TUnicodeForm::kNone: break;
+  }
+  return "null";
+}
+
+// Text: how it is made, its form where it is UTF-16 or UTF-32 without a
+// mark, or binary; Unicode: the form its mark names; UTF-8 of either kind:
+// binary where it holds a NUL byte.
+const char* DetailName(TCharsetKind kind, const TFileFacts& facts) {
+  if (kind == ckText && facts.form != TUnicodeForm::kNone) return FormName(facts.form);
+  if (IsBinary(facts)) return "\"binary\"";
+  if (kind == ckUnicode) return FormName(facts.form);
+  switch (facts.text) {
     case TTextDetail::kEmpty: return "\"empty\"";
     case TTextDetail::kAscii: return "\"ascii\"";
     case TTextDetail::kEightBit: return "\"8bit\"";
@@ -65,7 +82,28 @@ const char* DetailName(TTextDetail detail) {
   return "null";
 }
 
-const char* MarkBytes(ByteOrderMark mark) {
+std::string JsonPlace(const std::optional<TTextPosition>& place) {
+  if (!place) return "null";
+  return "{\"offset\":" + std::to_string(place->offset) + ",\"line\":" +
+         std::to_string(place->line) + ",\"column\":" + std::to_string(place->column) + "}";
+}
+
+// null, or the first place of each kind of suspicious character found.
+std::string JsonSuspects(const TFileFacts& facts) {
+  static const char* const kNames[kSuspectCount] = {"replacement", "c1", "double_encoded", "bidi"};
+  std::string object;
+  for (std::size_t k = 0; k < kSuspectCount; ++k) {
+    if (!facts.suspects[k]) continue;
+    object += object.empty() ? "{" : ",";
+    object += std::string("\"") + kNames[k] + "\":" + JsonPlace(facts.suspects[k]);
+  }
+  return object.empty() ? "null" : object + "}";
+}
+
+const char* MarkBytes(ByteOrderMark mark, TUnicodeForm form) {
+  if (form == TUnicodeForm::kUtf32Le && mark == ByteOrderMark::kUtf16LittleEndian) {
+    return "\"FF FE 00 00\"";
+  }
   switch (mark) {
     case ByteOrderMark::kUtf8: return "\"EF BB BF\"";
     case ByteOrderMark::kUtf16LittleEndian: return "\"FF FE\"";
@@ -161,16 +199,27 @@ std::string JsonFileRecord(const TFileResult& result, std::optional<bool> violat
   const TFileFacts& facts = result.facts;
   std::string record = "{\"type\":\"file\",\"kind\":" + JsonString(Utf8(KindNames[result.kind]));
   record += ",\"detail\":";
-  record += DetailName(facts.text);
+  record += DetailName(result.kind, facts);
   record += ",\"path\":" + JsonPath(result.path);
   record += ",\"rel\":" + (result.relativeIsListed ? JsonUnits(result.relative)
                                                    : JsonPath(result.relative));
   record += ",\"size\":" + JsonNumber(facts.size);
   record += ",\"bom\":";
-  record += MarkBytes(facts.bom);
+  record += MarkBytes(facts.bom, result.kind == ckUnicode ? facts.form : TUnicodeForm::kNone);
   record += ",\"first_non_ascii\":" + JsonNumber(facts.firstNonAscii);
   record += ",\"first_invalid\":" + JsonNumber(facts.firstInvalid);
   record += ",\"line\":" + JsonNumber(facts.line);
+  record += ",\"column\":" + JsonNumber(facts.line ? facts.column : std::nullopt);
+  record += ",\"first_nul\":" +
+            JsonNumber(facts.firstNul ? std::optional<std::uint64_t>(facts.firstNul->offset)
+                                      : std::nullopt);
+  record += ",\"first_surrogate\":" +
+            JsonNumber(facts.firstSurrogate
+                           ? std::optional<std::uint64_t>(facts.firstSurrogate->offset)
+                           : std::nullopt);
+  record += ",\"suspect\":" + JsonSuspects(facts);
+  const char* page = CodePageName(facts.codePage);
+  record += ",\"codepage\":" + (page != nullptr ? JsonString(page) : std::string("null"));
   if (violation) record += std::string(",\"violation\":") + (*violation ? "true" : "false");
   if (conversionOn) record += ConversionFields(conversion);
   return record + "}\n";
@@ -181,10 +230,14 @@ bool TJsonLines::Open() { return out_.Create(); }
 void TJsonLines::Report(const TFileReport& file) {
   const TFileResult& result = file.result;
   ++byKind_[result.kind];
-  if (result.facts.text == TTextDetail::kAscii) ++asciiText_;
+  if (result.kind == ckText && std::string_view(DetailName(result.kind, result.facts)) == "\"ascii\"") {
+    ++asciiText_;
+  }
+  std::optional<bool> violation;
+  if (file.verdict) violation = file.verdict->violation();
   // A file the conversion took has its record whatever /F lists.
   if (file.listed || file.conversion != nullptr) {
-    out_.Write(JsonFileRecord(result, file.violation, RunSettings.Convert.On, file.conversion));
+    out_.Write(JsonFileRecord(result, violation, RunSettings.Convert.On, file.conversion));
   }
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/check_mode.h"
 #include "app/results.h"
 
 struct TConversionRecord;
@@ -31,8 +32,8 @@ struct TFileReport {
   // result log.
   bool listed;
   // The check mode's verdict (/P); none without it. A file converted (/K
-  // /W) is none any more.
-  std::optional<bool> violation;
+  // /W) has no fault any more.
+  std::optional<TVerdict> verdict;
   // What the conversion (/K) did with it; null where it did nothing.
   const TConversionRecord* conversion = nullptr;
 };

@@ -38,7 +38,6 @@ void Read(TReadJob& job, bool facts, const std::vector<platform::FileIdentity>& 
   options.passOver = &passOver;
   options.passedOver = &job.result.passedOver;
   options.facts = facts ? &job.result.facts : nullptr;
-  options.countLines = facts;
   options.buffer = buffer;
   options.ranges = ranges;
   TFileResult& result = job.result;

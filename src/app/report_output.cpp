@@ -13,11 +13,13 @@ void TReportOutput::Report(const TFileReport& file) {
   const std::vector<TFinding> findings = FindingsOf(file);
   if (findings.empty()) return;
   const TReportPath path = ReportPathOf(file.result);
+  bool violation = false;
   for (const TFinding& finding : findings) {
-    if (finding.level == TFindingLevel::kViolation) ++violations_;
+    violation = violation || finding.level == TFindingLevel::kViolation;
     if (finding.level == TFindingLevel::kError) ++errors_;
     Finding(path, finding);
   }
+  if (violation) ++violations_;
 }
 
 void TReportOutput::Close() {

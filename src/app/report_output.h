@@ -34,8 +34,8 @@ class TReportOutput : public TOutput {
   // failure stopped before it checked every file.
   virtual void End(bool complete) = 0;
   void Write(std::string_view bytes) { out_.Write(bytes); }
-  // "Geprüfte Dateien: 12  |  Verstöße: 1  |  Fehler: 0", by the findings
-  // reported.
+  // "Geprüfte Dateien: 12  |  Verstöße: 1  |  Fehler: 0": the files with a
+  // violation and those that cannot be read.
   std::u16string SummaryText() const;
 
  private:

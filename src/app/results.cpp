@@ -19,10 +19,10 @@ void ReportFile(const TFileResult& result) {
   if (result.passedOver) return;
   if (RunSettings.Convert.On && PassOverLeftover(result.path)) return;
   ++RunSettings.FilesChecked;
-  std::optional<bool> violation;
-  if (RunSettings.Check.On) violation = JudgeFile(RunSettings.Check, result.kind, result.facts);
+  std::optional<TVerdict> verdict;
+  if (RunSettings.Check.On) verdict = JudgeFile(RunSettings.Check, result.kind, result.facts);
   std::optional<TConversionRecord> conversion;
-  if (RunSettings.Convert.On) conversion = ConvertFile(result, violation);
+  if (RunSettings.Convert.On) conversion = ConvertFile(result, verdict);
   const bool listed = RunSettings.FormatFilter.Contains(result.kind);
   if (listed) {
     ++RunSettings.FilesListed;
@@ -31,6 +31,6 @@ void ReportFile(const TFileResult& result) {
   }
   if (RunSettings.Outputs) {
     RunSettings.Outputs->Report(
-        TFileReport{result, listed, violation, conversion ? &*conversion : nullptr});
+        TFileReport{result, listed, verdict, conversion ? &*conversion : nullptr});
   }
 }

@@ -96,15 +96,15 @@ TCharsetKind CheckOpenAndClassify(const std::u16string& path, Check check, Open 
     // Any size: the file is streamed, never held whole.
     if (!file.Size(size) || size < 0) return ckError;
     FileSource source(file);
+    FilePositions positions(file);
     std::uint8_t* const buffer = options.buffer != nullptr ? options.buffer : ReadBuffer();
     const auto length = static_cast<std::uint64_t>(size);
     TCharsetKind kind;
     if (options.ranges != nullptr && length >= kRangedFileSize) {
-      FilePositions positions(file);
       kind = ClassifyRanges(length, positions, *options.ranges, buffer, kClassifyChunkSize,
-                            kRangeSize, facts, options.countLines);
+                            kRangeSize, facts);
     } else {
-      kind = ClassifyStream(length, source, buffer, kClassifyChunkSize, facts, options.countLines);
+      kind = ClassifyStream(length, source, buffer, kClassifyChunkSize, facts, &positions);
     }
     // A file that failed while it was read has no facts to tell.
     if (kind == ckError && facts != nullptr) *facts = TFileFacts{};

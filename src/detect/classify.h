@@ -6,10 +6,11 @@
 // ckUtf8 or ckText (see classify_stream.h).
 //
 // A file is streamed through a buffer of its thread that is reused for every
-// file, so memory does not grow with file size. Reading stops as soon as the result
-// is decided (a mark, or the first byte that breaks UTF-8); the result is the
-// one that reading the whole file would give, for every file that does not
-// change or fail while it is read. A file of any size is read; one that
+// file, so memory does not grow with file size. Without facts, reading stops
+// as soon as the result is decided (a mark, or the first byte that breaks
+// UTF-8); the result is the one that reading the whole file would give, for
+// every file that does not change or fail while it is read. With facts, a
+// file is read as far as file_facts.h says. A file of any size is read; one that
 // turns out shorter than its size is ckError; bytes added after the size
 // was taken are not read.
 //
@@ -32,9 +33,8 @@
 // What a caller asks of a classification beyond the kind.
 struct TClassifyOptions {
   // Also report what file_facts.h lists (see ClassifyStream); a file that
-  // cannot be found or read has none. `countLines` counts the lines too.
+  // cannot be found or read has none.
   TFileFacts* facts = nullptr;
-  bool countLines = false;
   // The buffer to read through, kClassifyChunkSize + 3 bytes, one per
   // thread; null for the one of the program's main thread.
   std::uint8_t* buffer = nullptr;

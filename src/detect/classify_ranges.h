@@ -13,6 +13,13 @@
 // that cannot be read whole (the file became shorter) makes the file
 // ckError, unless a range before it decided first.
 //
+// With facts, the ranges also find what ClassifyStream finds: the text after
+// a UTF-8 mark is cut into ranges too; a break no longer stops the ranges
+// after it, which then look for the first NUL byte alone, until a range
+// before them has found one; a double encoding across the end of a range is
+// completed by the bytes after it. The facts that need a second look are
+// read on the calling thread.
+//
 // Pure logic over a positional byte source and a runner of tasks, so that
 // the tests and the fuzzer drive it with memory and with threads or none.
 #pragma once
@@ -22,16 +29,8 @@
 #include <functional>
 
 #include "detect/charset_kind.h"
+#include "detect/classify_stream.h"
 #include "detect/file_facts.h"
-
-// Delivers bytes at any offset, from any thread.
-class PositionalSource {
- public:
-  virtual ~PositionalSource() = default;
-  // Fills `count` bytes from `offset`; false when the content fails or ends
-  // first.
-  virtual bool ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t count) = 0;
-};
 
 // Runs tasks 0 to count - 1, on the calling thread and on others where it
 // can, and returns when all have run. Each task gets a read buffer of its
@@ -52,4 +51,4 @@ inline constexpr std::uint64_t kRangeSize = 4ull << 20;
 // bytes) is the calling thread's. Facts as ClassifyStream gives them.
 TCharsetKind ClassifyRanges(std::uint64_t size, PositionalSource& source, RangeRunner& runner,
                             std::uint8_t* buffer, std::size_t chunkSize, std::uint64_t rangeSize,
-                            TFileFacts* facts = nullptr, bool countLines = false);
+                            TFileFacts* facts = nullptr);

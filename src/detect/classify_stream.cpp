@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "detect/byte_order_mark.h"
+#include "detect/facts_after_scan.h"
 #include "detect/stream_parts.h"
 #include "detect/utf8_kernels.h"
 #include "detect/utf8_scan.h"
@@ -54,61 +55,69 @@ std::size_t CutSequenceLength(const std::uint8_t* data, std::size_t size) {
   return 0;
 }
 
-std::uint64_t CountLineFeeds(const std::uint8_t* data, std::size_t size) {
-  return static_cast<std::uint64_t>(std::count(data, data + size, std::uint8_t{'\n'}));
-}
-
 std::uint64_t FirstNonAscii(const std::uint8_t* data, std::size_t size) {
   return static_cast<std::uint64_t>(
       std::find_if(data, data + size, [](std::uint8_t b) { return b >= 0x80; }) - data);
 }
 
-}  // namespace stream_parts
+void ContentScan::Take(const std::uint8_t* data, std::size_t size, std::uint64_t base) {
+  TScanSummary& s = summary_;
+  if (s.broken || nulOnly_) {
+    if (facts_ && !s.finds.nul) {
+      if (const void* nul = std::memchr(data, 0, size)) {
+        s.finds.nul = base + static_cast<std::uint64_t>(static_cast<const std::uint8_t*>(nul) - data);
+      }
+    }
+    return;
+  }
+  if (!facts_) {
+    // Only the kind: the scan as it always was.
+    const TUtf8ScanResult result = DetectUtf8(data, size);
+    if (result == usOther) s.broken = true;
+    if (result == usUtf8) s.multiByte = true;
+    return;
+  }
+  TTextFinds found;
+  std::size_t stop = size;
+  const TUtf8ScanResult result = FindInBuffer(FastestUtf8FactsScan(), data, size, base, found, stop);
+  // A double encoding across the seam of two chunks begins before the
+  // earliest the scan of this chunk can find.
+  if (pendingDouble_) Complete(data, stop);
+  s.finds.Merge(found);
+  if (result == usUtf8 && !s.multiByte) {
+    s.firstNonAscii = base + FirstNonAscii(data, size);
+    s.multiByte = true;
+  }
+  if (result == usOther) {
+    s.broken = true;
+    s.firstInvalid = base + stop;
+    // The break itself is a byte of 0x80 or above.
+    if (!s.firstNonAscii) s.firstNonAscii = base + FirstNonAscii(data, stop);
+  } else if (EndsWithDoubleEncodingLead(data, size)) {
+    pendingDouble_ = base + size - 2;
+  }
+}
 
-namespace {
+bool ContentScan::Decided() const {
+  const bool textDone = summary_.broken || nulOnly_;
+  return facts_ ? textDone && summary_.finds.nul.has_value() : textDone;
+}
+
+void ContentScan::Complete(const std::uint8_t* next, std::size_t size) {
+  if (pendingDouble_ && DoubleEncodingFollows(next, size)) {
+    TTextFinds found;
+    found.suspects[static_cast<int>(TSuspect::kDoubleEncoded)] = *pendingDouble_;
+    summary_.finds.Merge(found);
+  }
+  pendingDouble_.reset();
+}
+
+}  // namespace stream_parts
 
 using namespace stream_parts;
 
-// The facts of content that the UTF-8 scan decided, the stream being at
-// `base` with `data` the chunk in hand.
-class ScanFacts {
- public:
-  ScanFacts(TFileFacts* facts, bool countLines) : facts_(facts), countLines_(countLines) {}
-
-  // A chunk scanned whole without a break.
-  void Passed(std::uint64_t base, const std::uint8_t* data, std::size_t size,
-              TUtf8ScanResult result) {
-    if (facts_ == nullptr) return;
-    if (result == usUtf8 && !facts_->firstNonAscii) {
-      facts_->firstNonAscii = base + FirstNonAscii(data, size);
-    }
-    if (countLines_) lineFeeds_ += CountLineFeeds(data, size);
-  }
-
-  // The chunk in which the scan broke.
-  void Broke(std::uint64_t base, const std::uint8_t* data, std::size_t size) {
-    if (facts_ == nullptr) return;
-    const std::size_t stop = FirstInvalidUtf8(data, size);
-    facts_->text = TTextDetail::kEightBit;
-    facts_->firstInvalid = base + stop;
-    if (!facts_->firstNonAscii) facts_->firstNonAscii = base + FirstNonAscii(data, stop);
-    if (countLines_) facts_->line = lineFeeds_ + CountLineFeeds(data, stop) + 1;
-  }
-
-  void Ended(TCharsetKind kind) {
-    if (facts_ != nullptr && kind == ckText) facts_->text = TTextDetail::kAscii;
-  }
-
- private:
-  TFileFacts* facts_;
-  bool countLines_;
-  std::uint64_t lineFeeds_ = 0;
-};
-
-}  // namespace
-
 TCharsetKind ClassifyStream(std::uint64_t size, ByteSource& source, std::uint8_t* buffer,
-                            std::size_t chunkSize, TFileFacts* facts, bool countLines) {
+                            std::size_t chunkSize, TFileFacts* facts, PositionalSource* again) {
   if (facts != nullptr) {
     *facts = TFileFacts{};
     facts->size = size;
@@ -117,41 +126,58 @@ TCharsetKind ClassifyStream(std::uint64_t size, ByteSource& source, std::uint8_t
     if (facts != nullptr) facts->text = TTextDetail::kEmpty;
     return ckText;
   }
-  ScanFacts found(facts, countLines);
+  ContentScan scan(facts != nullptr);
+  std::optional<TCharsetKind> byHead;
+  TContentInHand hand;
   std::uint64_t remaining = size;
   std::uint64_t base = 0;  // the offset of buffer[0] in the content
   std::size_t carried = 0;
   bool first = true;
-  bool multiByte = false;
   while (remaining > 0) {
     // The first read is short: most decisions fall in the first bytes (a
     // mark, RTF, an early byte that is not UTF-8), and a small file is read
     // whole either way.
     const std::size_t limit = first ? std::min(chunkSize, kFirstChunkSize) : chunkSize;
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, limit));
-    if (!source.ReadFully(buffer + carried, want)) return ckError;  // it became shorter
+    if (!source.ReadFully(buffer + carried, want)) {  // it became shorter
+      if (facts != nullptr) *facts = TFileFacts{};
+      return ckError;
+    }
     remaining -= want;
     const std::size_t filled = carried + want;
+    std::size_t from = 0;
     if (first) {
       // The first chunk holds min(chunkSize, size) bytes: enough for the
       // head whenever chunkSize is at least 4.
       first = false;
-      if (const auto decided = DecideByHead(buffer, filled, facts)) return *decided;
+      byHead = DecideByHead(buffer, filled, facts);
+      if (byHead) {
+        hand = {buffer, 0, filled};
+        // With facts, the text after a UTF-8 mark is scanned as UTF-8
+        // without one is; no other decision of the head needs a scan.
+        if (facts == nullptr || *byHead != ckUtf8Bom) break;
+        from = kUtf8MarkLength;
+      }
     }
     const std::size_t cut = remaining > 0 ? CutSequenceLength(buffer, filled) : 0;
-    const TUtf8ScanResult result = DetectUtf8(buffer, filled - cut);
-    if (result == usOther) {
-      found.Broke(base, buffer, filled - cut);
-      return ckText;  // decided: nothing after this byte can change it
-    }
-    found.Passed(base, buffer, filled - cut, result);
-    if (result == usUtf8) multiByte = true;
+    scan.Take(buffer + from, filled - cut - from, base + from);
+    hand = {buffer, base, filled - cut};
+    // Decided: nothing after this byte can change the result.
+    if (scan.Decided()) break;
     std::memmove(buffer, buffer + filled - cut, cut);
     base += filled - cut;
     carried = cut;
   }
-  const TCharsetKind kind = multiByte ? ckUtf8 : ckText;
-  found.Ended(kind);
+  const TScanSummary& summary = scan.summary();
+  const TCharsetKind kind = byHead           ? *byHead
+                            : summary.broken ? ckText
+                            : summary.multiByte ? ckUtf8
+                                                : ckText;
+  if (facts != nullptr &&
+      !CompleteFacts(kind, summary, size, *again, hand, buffer, chunkSize, *facts)) {
+    *facts = TFileFacts{};
+    return ckError;
+  }
   return kind;
 }
 

@@ -18,19 +18,29 @@ class ByteSource {
   virtual bool ReadFully(std::uint8_t* to, std::size_t count) = 0;
 };
 
+// Delivers bytes at any offset, from any thread.
+class PositionalSource {
+ public:
+  virtual ~PositionalSource() = default;
+  // Fills `count` bytes from `offset`; false when the content fails or ends
+  // first.
+  virtual bool ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t count) = 0;
+};
+
 // Classifies `size` bytes of `source`, read in chunks of at most `chunkSize`
 // bytes into `buffer`, which must hold chunkSize + 3 bytes (the 3 carry a
-// sequence that a chunk cuts off). Stops reading once the result is decided.
-// A source that ends early gives ckError, unless the result was decided
-// before.
+// sequence that a chunk cuts off). Without facts, stops reading once the
+// result is decided, and a source that ends early gives ckError, unless the
+// result was decided before.
 //
-// With `facts`, also reports what file_facts.h lists, from the bytes read
-// anyway (the scan stops where it stops either way); `countLines` counts the
-// line feeds before the first byte that is not UTF-8, which costs a pass
-// over the bytes before it.
+// With `facts`, also reports what file_facts.h lists: the content is read on
+// as far as the facts need it (there one failure gives ckError), and what
+// needs a second look at bytes already passed (lines and columns, the
+// decoding of UTF-16, the code page's sample) reads them from `again`, the
+// same content by offset, which is then required.
 TCharsetKind ClassifyStream(std::uint64_t size, ByteSource& source, std::uint8_t* buffer,
                             std::size_t chunkSize, TFileFacts* facts = nullptr,
-                            bool countLines = false);
+                            PositionalSource* again = nullptr);
 
 // The decision on content that is all in memory.
 TCharsetKind ClassifyBytes(const std::uint8_t* data, std::size_t size);

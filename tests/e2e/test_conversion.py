@@ -137,6 +137,19 @@ def corpus():
                         ("refused", "vermutlich windows-1251, nicht windows-1252"), None),
         "undefined.txt": (b"Zeile eins\nGr\xfc\xdfe aus K\xf6ln \x81\n",
                           ("refused", "Byte 0x81 ist in windows-1252 nicht belegt, Zeile 2"), None),
+        # What the facts of the check tell: NUL bytes, UTF-16 and UTF-32
+        # without a mark, encoded surrogates.
+        "binary.txt": (b"abc\0\0\0def\n", ("refused", "binär"), None),
+        "nomark-le.txt": (utf16("Hallo Welt\r\n", mark=False), ("converted", "UTF-16LE"),
+                          "Hallo Welt\r\n"),
+        "nomark-be.txt": (utf16("Hallo Welt\n", "be", mark=False),
+                          ("refused", "UTF-16BE erkannt, nicht UTF-16LE"), None),
+        "nomark32.txt": ("Hallo\n".encode("utf-32-be"), ("refused", "UTF-32 ohne BOM"), None),
+        "utf32.txt": (b"\xff\xfe\0\0" + "Grüße 😀\n".encode("utf-32-le"), ("converted", "UTF-32LE"),
+                      "Grüße 😀\n"),
+        "nul8.txt": ("schön\0\n".encode(), ("refused", "binär"), None),
+        "surrogate8.txt": (b"a\n\nb\xed\xa0\x80\n", ("refused", "kodiertes Surrogat, Zeile 3"), None),
+        "nul16.txt": (utf16("a\0b"), ("refused", "wäre danach binär"), None),
     }
 
 
@@ -207,7 +220,7 @@ class Corpus(ConversionBase):
     def test_a_dry_run_tells_what_it_would_do_and_changes_nothing(self):
         self.make()
         before = self.snapshot()
-        run = self.zs(["*.txt", "/V", "/P:8", "/K", "/C:windows-1252"])
+        run = self.zs(["*.txt", "/V", "/P:8", "/K", "/C:windows-1252", "/C:utf-16le"])
         self.assertEqual(self.snapshot(), before)
         self.assert_records(run, "would_convert")
         # The violations stay, and refusals add bit 8.
@@ -219,7 +232,7 @@ class Corpus(ConversionBase):
         before = self.snapshot()
         # The file system's clock is coarser than the process's.
         started = time.time_ns() - 100_000_000
-        run = self.zs(["*.txt", "/V", "/P:8", "/K", "/C:windows-1252", "/W"])
+        run = self.zs(["*.txt", "/V", "/P:8", "/K", "/C:windows-1252", "/C:utf-16le", "/W"])
         after = self.snapshot()
         self.assert_records(run, "converted")
         texts = {rel: text for rel, (_, _, text) in corpus().items()}
@@ -241,15 +254,17 @@ class Corpus(ConversionBase):
                 self.assertGreaterEqual(new["mtime"], started)
         self.assertEqual(after["target.dat"], before["target.dat"])
         # Refused: the RTF, the broken UTF-16, what would read as another
-        # kind, the Russian text and the undefined byte, the read-only
-        # file, the hard links and the link; each a violation still.
+        # kind, the Russian text and the undefined byte, the binary ones, the
+        # wrong byte order, UTF-32 without a mark, the encoded surrogate, the
+        # read-only file, the hard links and the link; each a violation
+        # still.
         self.assertEqual(run.returncode, 1 | 8)
-        self.assertIn("Verstöße: 11  |  Exitcode: 9", run.lines)
+        self.assertIn("Verstöße: 17  |  Exitcode: 9", run.lines)
         self.assertFalse(run.records["le.txt"]["violation"])
 
         # A second run converts nothing, and refuses the same files for the
         # same reasons.
-        again = self.zs(["*.txt", "/V", "/P:8", "/K", "/C:windows-1252", "/W"])
+        again = self.zs(["*.txt", "/V", "/P:8", "/K", "/C:windows-1252", "/C:utf-16le", "/W"])
         self.assertEqual(self.snapshot(), after)
         self.assertEqual(again.returncode, 1 | 8)
         self.assertEqual(again.summary["conversion"]["converted"], 0)
@@ -278,6 +293,20 @@ class Corpus(ConversionBase):
         self.assertEqual(run.records["more.txt"]["reason"], "8-Bit-Text: Codepage mit /C angeben")
         self.assertIn("Quellkodierung: erkannte Codepage",
                       self.zs(["/P:8", "/K", "/C:auto"]).lines)
+
+    def test_suspect_characters_where_s_forbids_them(self):
+        self.write("bom.txt", "\ufeffkaputt: \ufffd\n".encode())
+        self.write("le.txt", utf16("Zeile\nrichtungs\u202egesteuert\n"))
+        self.write("fine.txt", utf16("gut\n"))
+        run = self.zs(["/P:8s", "/K", "/W"])
+        self.assertEqual(run.returncode, 1 | 8)
+        self.assertEqual(run.records["bom.txt"]["reason"], "verdächtige Zeichen, Zeile 1")
+        self.assertEqual(run.records["le.txt"]["reason"], "wäre danach verdächtige Zeichen, Zeile 2")
+        self.assertEqual(run.records["fine.txt"]["action"], "converted")
+        # Without s they are facts, and the files are converted.
+        run = self.zs(["/P:8", "/K", "/W"])
+        self.assertEqual(run.returncode, 0)
+        self.assertEqual(self.read(os.path.join(self.work, "bom.txt")), "kaputt: \ufffd\n".encode())
 
     def test_a_marked_target(self):
         # /P:b /K:b: what has no mark gains one, and only that.

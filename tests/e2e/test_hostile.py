@@ -505,9 +505,11 @@ class HostileFaults(HostileBase):
             self.skipTest("the sanitizer reserves more address space than the limit")
         import resource
         # 14 masks of 131,000 characters: converting them at start-up needs
-        # more than what is left under these limits.
+        # more than what is left under these limits. The lowest is above what
+        # the dynamic loader needs to map the program and the C library
+        # (about 6.5 MB for this build), below which no code of it runs.
         args = ["%0131000d" % i for i in range(1, 15)]
-        for limit in (5800000, 6500000, 8000000):
+        for limit in (7000000, 8000000, 9000000):
             with self.subTest(limit=limit):
                 completed = subprocess.run(
                     [self.exe] + args, cwd=self.work, stdin=subprocess.DEVNULL,
