@@ -319,7 +319,8 @@ def judge(rows, true_ms, reader_switch, baseline):
 
 # The sections that other benchmarks write into the same file, kept as they
 # stand when this one is written anew.
-OTHER_SECTIONS = ["## Code pages of 8-bit text", "## Converting the tree to UTF-8"]
+OTHER_SECTIONS = [
+    "## Code pages of 8-bit text", "## Cold cache", "## Converting the tree to UTF-8"]
 
 
 def other_sections(results):
@@ -420,8 +421,8 @@ def main():
               "pairs shows how far the machine spread them." % PAIRS, ""] + pair_table
     if missed:
         lines += ["", "## Why targets are missed", ""] + ["- " + m for m in missed]
-    # The sections that bench/codepages/run.sh and bench/convert.sh write
-    # stay as they stand.
+    # The sections that bench/codepages/run.sh, bench/cold.sh and
+    # bench/convert.sh write stay as they stand.
     others = other_sections(results)
     text = "\n".join(lines) + "\n" + ("\n" + others + "\n" if others else "")
     with open(results, "w") as f:

@@ -1,12 +1,15 @@
 """Generates the benchmark corpus (seeded, so every run measures the same bytes).
 
     make_corpus.py DIR
+    make_corpus.py DIR --cold
 
 DIR/tree/      about 20,000 small files of every kind in nested directories
 DIR/ascii/     one 256 MiB file of pure ASCII
 DIR/utf8/      one 256 MiB file of German-like UTF-8, about 3 % multi-byte characters
 DIR/badend/    the same UTF-8 with one invalid byte at the very end
 DIR/latin1/    256 MiB of Latin-1 text, its first non-ASCII byte at offset 100
+DIR/coldtree/  (--cold only) 50,000 files of every kind in 500 directories,
+               1.1 GB in all, for runs on a cold page cache (bench/cold.sh)
 """
 import os
 import random
@@ -44,9 +47,34 @@ def german_block(rng):
     return "".join(out).encode("utf-8")
 
 
+def cold_tree(root, rng):
+    """50,000 files of 1 to 43 KiB: more than a page cache that is dropped
+    keeps, and as many files as a large repository."""
+    tree = os.path.join(root, "coldtree")
+    if os.path.isdir(tree):
+        return
+    text = german_block(rng)
+    kinds = [lambda n: text[:n], lambda n: text[:n].decode("utf-8").encode("latin-1", "replace"),
+             lambda n: b"plain ascii text\r\n" * (n // 18), lambda n: b"\xef\xbb\xbf" + text[:n]]
+    total = 0
+    for a in range(500):
+        d = os.path.join(tree, "d%03d" % a)
+        os.makedirs(d)
+        for c in range(100):
+            size = rng.randint(1, 43) << 10
+            data = rng.choice(kinds)(size)
+            with open(os.path.join(d, "f%02d.txt" % c), "wb") as f:
+                f.write(data)
+            total += len(data)
+    print("coldtree: 50000 files, %.2f GB" % (total / 1e9))
+
+
 def main():
     root = sys.argv[1]
     rng = random.Random(20261215)
+    if sys.argv[2:] == ["--cold"]:
+        cold_tree(root, rng)
+        return
     ascii_block = (b"The quick brown fox jumps over the lazy dog. 0123456789\r\n" * 20000)
     write_big(os.path.join(root, "ascii", "big.txt"), ascii_block)
     utf8 = german_block(rng)

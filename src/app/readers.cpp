@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <exception>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "detect/classify.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -78,6 +80,11 @@ int DefaultReaderCount() {
 // has nothing to do and sleeps, and the ranges of large files.
 struct TReaders::State {
   int count = 1;
+  // Readers may be added up to `most` while they wait on the device.
+  bool adaptive = false;
+  int most = 1;
+  std::chrono::steady_clock::time_point lastLook;
+  double lastCpu = 0;
   bool facts = false;
   std::vector<platform::FileIdentity> passOver;
   std::function<void(const TFileResult&)> report;
@@ -209,6 +216,30 @@ struct TReaders::State {
     if (started) return;
     started = true;
     for (int i = 0; i < count; ++i) threads.emplace_back([this] { ReaderLoop(); });
+    lastLook = std::chrono::steady_clock::now();
+    lastCpu = platform::ProcessCpuSeconds();
+  }
+
+  // Adds a reader while files wait to be taken and the process keeps less
+  // than half the processors busy: the readers there wait on the device (a
+  // cold cache, a share), and a device serves many reads at once faster
+  // than a few. A warm run keeps the processors busy and never grows; what
+  // grows stays until the scan ends. Looked at every 50 ms, by the scan's
+  // thread.
+  void MaybeGrow() {
+    if (!adaptive || !started || static_cast<int>(threads.size()) >= most) return;
+    const auto now = std::chrono::steady_clock::now();
+    const double wall = std::chrono::duration<double>(now - lastLook).count();
+    if (wall < 0.05) return;
+    const double cpu = platform::ProcessCpuSeconds();
+    const double busy = (cpu - lastCpu) / wall;  // processors in use, on average
+    lastLook = now;
+    lastCpu = cpu;
+    const std::size_t waiting = tail.load() - taken.load();
+    const double processors = std::max(1u, std::thread::hardware_concurrency());
+    if (busy < 0.5 * processors && waiting >= threads.size()) {
+      threads.emplace_back([this] { ReaderLoop(); });
+    }
   }
 
   // Reads one file handed over that no reader has taken yet, on the scan's
@@ -242,7 +273,12 @@ struct TReaders::State {
       if (!wait) return false;
       std::unique_lock<std::mutex> lock(mutex);
       scanWaits = true;
-      finished.wait(lock, [&] { return slot.done.load(); });
+      while (!finished.wait_for(lock, std::chrono::milliseconds(50),
+                                [&] { return slot.done.load(); })) {
+        lock.unlock();
+        MaybeGrow();
+        lock.lock();
+      }
       scanWaits = false;
     }
     TFileResult result = std::move(slot.job.result);
@@ -259,11 +295,14 @@ struct TReaders::State {
 
 TReaders::TReaders(TReadSettings settings) : state_(std::make_unique<State>()) {
   state_->count = std::max(settings.count, 1);
+  state_->adaptive = settings.adaptive;
+  state_->most = settings.adaptive ? std::max(state_->count, kMostAdaptiveReaders) : state_->count;
   state_->facts = settings.facts;
   state_->passOver = std::move(settings.passOver);
   state_->report = std::move(settings.report);
-  if (state_->count == 1) return;
-  state_->size = kSlotsPerReader * static_cast<std::size_t>(state_->count);
+  if (state_->count == 1 && !state_->adaptive) return;
+  // The ring has room for the most readers the run may get.
+  state_->size = kSlotsPerReader * static_cast<std::size_t>(state_->most);
   state_->ring = std::make_unique<Slot[]>(state_->size);
   state_->scanHelpers = std::make_unique<State::Helpers>(*state_, nullptr);
 }
@@ -279,11 +318,12 @@ TReaders::~TReaders() {
 
 void TReaders::Submit(TReadJob job) {
   State& s = *state_;
-  if (s.count == 1) {
+  if (s.count == 1 && !s.adaptive) {
     Read(job, s.facts, s.passOver, nullptr, nullptr);
     s.report(job.result);
     return;
   }
+  s.MaybeGrow();
   while (s.tail.load() - s.head == s.size) s.ReportOldest(true);
   if (s.tail.load() > s.head) s.Start();
   s.At(s.tail.load()).job = std::move(job);
@@ -300,7 +340,7 @@ void TReaders::Submit(TReadJob job) {
 
 void TReaders::Finish() {
   State& s = *state_;
-  if (s.count == 1) return;
+  if (s.count == 1 && !s.adaptive) return;
   while (s.ReportOldest(true)) {
   }
 }

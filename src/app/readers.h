@@ -40,15 +40,21 @@ struct TReadJob {
   TFileResult result;
 };
 
-// How many readers a run has without /T: as many as the processor has
-// hardware threads, at most 16.
+// How many readers a run starts with without /T: as many as the processor
+// has hardware threads, at most 16. While they wait on the device rather
+// than compute (a cold cache, a share), more are added, up to
+// kMostAdaptiveReaders: a device serves many reads at once faster than one
+// after the other.
 int DefaultReaderCount();
+inline constexpr int kMostAdaptiveReaders = 16;
 
 // What the readers do with each file, fixed when they are made: no reader
 // thread looks at the run's settings.
 struct TReadSettings {
   // Readers beside the scan's own thread; 1 reads each file as it comes.
   int count = 1;
+  // Add readers while the run waits on the device (without /T).
+  bool adaptive = false;
   // Gather the facts of each file (file_facts.h), and its lines.
   bool facts = false;
   // Files never read nor reported, the run's own outputs, by identity

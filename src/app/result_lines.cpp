@@ -75,6 +75,14 @@ bool IsControlInName(char16_t c) {
 
 }  // namespace
 
+std::u16string ShownName(std::u16string text) {
+  for (char16_t& c : text) {
+    if (c >= 0x20 && c < 0x7F) continue;
+    if (IsControlInName(c)) c = u'?';
+  }
+  return text;
+}
+
 std::u16string ResultLine(TCharsetKind kind, const std::u16string& path) {
   return PathLine(KindNames[kind], path);
 }

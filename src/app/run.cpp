@@ -9,6 +9,7 @@
 #include "app/json_output.h"
 #include "app/options.h"
 #include "app/output.h"
+#include "app/progress.h"
 #include "app/run_settings.h"
 #include "app/run_status.h"
 #include "app/scan.h"
@@ -115,6 +116,13 @@ void RunCheck() {
         RunStatus.RecordFailure();
         RunSettings.Outputs->Abandon();
       }
+      if (std::uncaught_exceptions() > 0) {
+        try {
+          ProgressEnd();
+        } catch (...) {
+          // The console failed; the handler will find that too.
+        }
+      }
       RunSettings.ResultLines.reset();
       RunSettings.Outputs.reset();
     }
@@ -125,6 +133,7 @@ void RunCheck() {
     ShowSettings();
     ConsoleWrite(u"Prüfe Dateien...");
   }
+  ProgressStart();
   // A run that writes no log keeps no lines for it.
   RunSettings.ResultLines = std::make_unique<TResultLines>(platform::AnsiCodePage(),
                                                            !RunSettings.LogFileName.empty());
@@ -149,6 +158,7 @@ void RunCheck() {
     // match.
     if (RunSettings.Check.On && RunSettings.FilesChecked == 0) RunStatus.RecordFailure();
   }
+  ProgressEnd();
   ReportSummary();
 }
 

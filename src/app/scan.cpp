@@ -8,6 +8,7 @@
 #include "app/excludes.h"
 #include "app/file_list.h"
 #include "app/output.h"
+#include "app/progress.h"
 #include "app/readers.h"
 #include "app/results.h"
 #include "app/run_files.h"
@@ -87,6 +88,7 @@ class ScanReaders {
     WantRelativePaths = RelativePathsWanted();
     TReadSettings settings;
     settings.count = RunSettings.Readers > 0 ? RunSettings.Readers : DefaultReaderCount();
+    settings.adaptive = RunSettings.Readers == 0;
     settings.facts = FactsWanted();
     // The run's outputs are passed over by identity, as the readers open
     // them: any path may lead to them, a link, a hard link, "..".
@@ -102,6 +104,7 @@ class ScanReaders {
 // A script's run (/P), and a run whose list comes on standard input, never
 // reads the keyboard.
 bool ScanStopped() {
+  ProgressTick();
   if (RunSettings.Aborted || (KeyboardInUse() && EscapePressed())) RunSettings.Aborted = true;
   return RunSettings.Aborted;
 }
@@ -182,6 +185,7 @@ struct PendingDirectory {
 // Searches the files of a directory entered by the walk and leaves it with
 // the subdirectories still to enter.
 PendingDirectory Enter(std::shared_ptr<platform::Directory> dir) {
+  ProgressFolder(dir->Path());
   ScanFiles(dir);
   PendingDirectory pending{std::move(dir), {}};
   if (!RunSettings.Aborted) {
@@ -267,6 +271,7 @@ void ScanDirectory(const std::shared_ptr<platform::Directory>& dir) {
   for (const Walk& walk : PlanWalks(dir)) {
     if (RunSettings.Aborted) break;
     BeginWalk(walk);
+    ProgressFolder(walk.start->Path());
     ScanFiles(walk.start);
   }
   readers.Finish();
@@ -318,6 +323,7 @@ void ExamineListEntry(const TListEntry& entry, const std::vector<std::u16string>
   const platform::ListEntryPath where =
       platform::ResolveListEntry(entry.text, currentDirectory, entry.fromUtf16);
   const std::u16string name = platform::FileNamePart(where.shown);
+  ProgressFolder(where.shown.substr(0, where.shown.size() - name.size()));
   if (!MatchesAMask(name, masks)) return;
   if (AnyNamePassedOver(entry.text)) {
     ++RunSettings.PassedOverFiles;

@@ -75,6 +75,11 @@ std::u16string CurrentDirectory();
 // The running program's own full path (GetModuleFileNameW, /proc/self/exe).
 std::u16string ProgramPath();
 
+// The processor time all threads of the process have used so far, in
+// seconds (GetProcessTimes, CLOCK_PROCESS_CPUTIME_ID); 0 where the system
+// cannot tell.
+double ProcessCpuSeconds();
+
 // Where the result log lies when no /E names one: beside the program, named
 // after it with ".log". On POSIX a program installed in a system directory
 // (below /usr, /bin, /sbin or /opt), where users may not write and a file

@@ -26,7 +26,7 @@ import termios
 import time
 import unittest
 
-from harness import EXE, PROBE, TIMEOUT, WINE, ZsTestCase, console_text
+from harness import EXE, PROBE, TIMEOUT, WALK_FAULTS, WINE, ZsTestCase, console_text
 
 UTF8 = {"LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"}
 LARGE_TREE_FILES = 20000
@@ -477,6 +477,62 @@ class TerminalRun(ZsTestCase):
             self.assertLessEqual(after - before - 1, 17, lines[before:after])
         self.assertEqual(terminal.stty(), terminal.before)
 
+    def slow_run(self, screen, *args):
+        """A run whose every file takes a tenth of a second to open, as on a
+        slow share; None where the fault library is not given."""
+        if not WALK_FAULTS or os.environ.get("ZSCHECK_SANITIZED"):
+            return None
+        env = {"LD_PRELOAD": WALK_FAULTS, "ZSCHECK_FAULTS": "slowopen:100"}
+        return self.start(command=[self.exe, "/T:1"] + list(args), screen=screen, env=env)
+
+    def final_screen(self, terminal, screen):
+        terminal.expect("(J/N)? ".encode("utf-8"))
+        terminal.send(b"n")
+        self.assertEqual(terminal.finish(), 0)
+        return [screen.text(row) for row in range(screen.rows)]
+
+    def test_a_long_scan_shows_its_progress_and_leaves_the_screen_as_it_was(self):
+        # A folder name that would steer the terminal, and long enough to be
+        # cut; the files take 4 seconds in all.
+        folder = os.path.join(self.work, "x" * 70 + "\x1b[31m\u202e")
+        os.makedirs(folder)
+        for i in range(40):
+            self.write(os.path.join(folder, "f%02d.txt" % i), b"x")
+        # 24 rows: the note in the middle of the screen; 11 rows: on the last
+        # row, so that the status line scrolls the screen.
+        for rows in (24, 11):
+            with self.subTest(rows=rows):
+                screen = Screen(80, rows)
+                terminal = self.slow_run(screen, "/V", "/E:" + os.path.join(self.root, "r.log"))
+                if terminal is None:
+                    self.skipTest("the walk fault library is not given")
+                terminal._wait_for(lambda: any(screen.text(r).startswith("Geprüft: ")
+                                               for r in range(rows)), "the status line")
+                status = next(screen.text(r) for r in range(rows)
+                              if screen.text(r).startswith("Geprüft: "))
+                note = next(r for r in range(rows) if screen.text(r).startswith("Prüfe Dateien..."))
+                self.assertTrue(screen.text(note + 1).startswith("Geprüft: "))
+                self.assertIn("  |  Ordner: …", status)
+                self.assertTrue(status.rstrip().endswith("x?[31m?/"), status)
+                self.assertNotIn("\x1b", status)
+                self.assertEqual(status[79], " ")  # never the last column
+                slow = self.final_screen(terminal, screen)
+                # The same run, too short for a status line.
+                quick_screen = Screen(80, rows)
+                quick = self.start(command=[self.exe, "/T:1", "/V", "/E:" + os.path.join(
+                    self.root, "r.log")], screen=quick_screen)
+                self.assertEqual(self.final_screen(quick, quick_screen), slow)
+                self.assertNotIn(b"Gepr\xc3\xbcft: ", quick.output)
+
+    def test_no_status_line_for_scripts(self):
+        for i in range(30):
+            self.write("f%02d.txt" % i, b"x")
+        terminal = self.slow_run(Screen(80, 24), "/P")
+        if terminal is None:
+            self.skipTest("the walk fault library is not given")
+        self.assertEqual(terminal.finish(), 0)
+        self.assertNotIn("Geprüft: ".encode("utf-8"), terminal.output)
+
     def test_choice_is_drawn_where_it_shows_in_every_width(self):
         # The question ends two columns, one column and no column before the
         # end of its 80-column line. In the last case (a log name of 31
@@ -629,6 +685,21 @@ class WineTerminalRun(ZsTestCase):
         terminal.send(b"\x1b\x1b")  # see above
         self.assertEqual(terminal.finish(), 0)
         self.assertTrue(shown_after_question().startswith("JN\n"))  # the N drawn over the J
+
+
+    def test_a_long_scan_shows_its_progress(self):
+        # Sparse files of a gigabyte each, read whole one after the other:
+        # seconds of reading with a poll between the files.
+        for i in range(12):
+            with open(os.path.join(self.work, "big%02d.txt" % i), "wb") as f:
+                f.truncate(1 << 30)
+        terminal = self.start("/T:1", "/E:" + self.program_path(os.path.join(self.root, "r.log")))
+        terminal._wait_for(lambda: "Ordner: " in self.visible(terminal.output), "the status line")
+        text = self.visible(terminal.output)
+        status = text[text.index("Geprüft: "):].split("\n")[0]
+        self.assertRegex(status, r"^Geprüft: \d+ Dateien  \|  Ordner: .*work\\$")
+        self.assertLess(len(status.rstrip()), 80)
+        terminal.proc.kill()
 
 
 class RedirectedRun(ZsTestCase):

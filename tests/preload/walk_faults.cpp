@@ -12,6 +12,8 @@
 //                         place
 //   write0                a write to standard output writes nothing and
 //                         reports 0 bytes
+//   slowopen:MS           every open of a file to read waits MS
+//                         milliseconds first, as on a slow share
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -24,6 +26,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <string>
 
@@ -84,10 +87,20 @@ F Next(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+void SlowOpen(int flags) {
+  if ((flags & O_ACCMODE) != O_RDONLY || (flags & O_DIRECTORY) != 0) return;
+  const std::string fault = Fault("slowopen");
+  if (fault.empty()) return;
+  const long ms = atol(fault.c_str());
+  const struct timespec wait = {ms / 1000, (ms % 1000) * 1000000};
+  nanosleep(&wait, nullptr);
+}
+
 int OpenAt(int dirFd, const char* path, int flags, va_list args) {
   mode_t mode = 0;
   if (flags & (O_CREAT | O_TMPFILE)) mode = static_cast<mode_t>(va_arg(args, int));
   SwapBeforeOpen(dirFd, path);
+  SlowOpen(flags);
   using OpenAtFn = int (*)(int, const char*, int, ...);
   static OpenAtFn next = Next<OpenAtFn>("openat");
   return next(dirFd, path, flags, mode);

@@ -1,6 +1,7 @@
 // POSIX implementation of the process operations of the platform layer.
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -104,6 +105,12 @@ std::u16string CurrentDirectory() {
     }
     buffer.resize(buffer.size() * 2);
   }
+}
+
+double ProcessCpuSeconds() {
+  struct timespec used = {};
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) != 0) return 0;
+  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
 std::u16string ProgramPath() {

@@ -1,4 +1,5 @@
 // Win32 implementation of the process operations of the platform layer.
+#include <cstdint>
 #include <cwchar>
 #include <vector>
 
@@ -71,6 +72,16 @@ std::u16string CurrentDirectory() {
     if (n < buffer.size()) return win32::FromWide(buffer.data(), n);
     buffer.resize(n + 1);
   }
+}
+
+double ProcessCpuSeconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  auto seconds = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) |
+                               t.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
 }
 
 std::u16string ProgramPath() {
