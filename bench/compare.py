@@ -329,6 +329,24 @@ def judge(rows, true_ms, reader_switch, baseline):
     return lines, missed
 
 
+# The sections that other benchmarks write into the same file, kept as they
+# stand when this one is written anew.
+OTHER_SECTIONS = [
+    "## Code pages of 8-bit text", "## Cold cache", "## Converting the tree to UTF-8"]
+
+
+def other_sections(results):
+    kept, keeping = [], False
+    if os.path.exists(results):
+        with open(results) as f:
+            for line in f.read().split("\n"):
+                if line.startswith("## "):
+                    keeping = line in OTHER_SECTIONS
+                if keeping:
+                    kept.append(line)
+    return "\n".join(kept).strip("\n")
+
+
 PAIR_TEXT = {"check": "plain, then /P:8",
              "facts": "plain, then /P:8 /J:file",
              "baseline": "baseline, then plain"}
@@ -424,17 +442,10 @@ def main():
               ""] + pair_table
     if missed:
         lines += ["", "## Why targets are missed", ""] + ["- " + m for m in missed]
-    text = "\n".join(lines) + "\n"
-    # The sections that other scripts write stay as they stand:
-    # bench/codepages/run.sh and bench/cold.sh.
-    if os.path.exists(results):
-        with open(results) as f:
-            old = f.read()
-        for heading in ("## Code pages of 8-bit text", "## Cold cache"):
-            start = old.find("\n" + heading)
-            if start >= 0:
-                end = old.find("\n## ", start + 1)
-                text += old[start:end + 1 if end >= 0 else len(old)]
+    # The sections that bench/codepages/run.sh, bench/cold.sh and
+    # bench/convert.sh write stay as they stand.
+    others = other_sections(results)
+    text = "\n".join(lines) + "\n" + ("\n" + others + "\n" if others else "")
     with open(results, "w") as f:
         f.write(text)
     print(text)

@@ -22,7 +22,9 @@ case "$what" in
     # repository's hook.
     packages+=(pre-commit)
     # The check of the package managers' manifests reads YAML.
-    packages+=(python3-yaml) ;;
+    packages+=(python3-yaml)
+    # The conversion's tests set and read extended attributes and ACLs.
+    packages+=(attr acl) ;;
   bench)
     # The peers and the timing tools, and Google Benchmark for the kernels.
     packages+=(hyperfine moreutils uchardet enca file time python3 libbenchmark-dev)

@@ -2,6 +2,7 @@
 // or name its value may hold, as the table of the switches has them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "app/switches.h"
+#include "platform/lossless_utf8.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -83,7 +86,9 @@ std::vector<std::string> Values(const TAddedSwitch& row) {
     for (const char c : letters) each.emplace_back(1, c);
     return each;
   }
-  if (row.form == TValueForm::kFormatAndPath) return Words(letters);
+  if (row.form == TValueForm::kFormatAndPath || row.form == TValueForm::kChoice) {
+    return Words(letters);
+  }
   return {};
 }
 
@@ -134,6 +139,49 @@ TEST(Documentation, ManualPageNamesEverySwitchAndLetter) {
     const std::vector<std::string> words = BoldWords(block);
     for (const std::string& value : Values(*row)) {
       EXPECT_TRUE(HasWord(words, value)) << "the value " << value;
+    }
+  }
+}
+
+namespace {
+
+// The texts of a source file: the contents of its u"..." literals, escapes
+// left as they are (none of them stands for a letter).
+std::vector<std::string> TextLiterals(const std::string& relative) {
+  std::vector<std::string> texts;
+  for (const std::string& line : LinesOf(relative)) {
+    for (std::size_t open = line.find("u\""); open != std::string::npos;
+         open = line.find("u\"", open)) {
+      std::size_t close = open + 2;
+      while (close < line.size() && line[close] != '"') close += line[close] == '\\' ? 2 : 1;
+      texts.push_back(line.substr(open + 2, close - open - 2));
+      open = close + 1;
+    }
+  }
+  return texts;
+}
+
+}  // namespace
+
+// Every character the conversion writes to the console, names aside, is one
+// that the Windows console code pages hold: a line of what was converted or
+// refused must not turn into question marks there.
+TEST(Documentation, ConversionTextsFitTheConsoleCodePages) {
+  std::vector<std::string> texts = TextLiterals("src/app/conversion.cpp");
+  for (std::string& text : TextLiterals("src/app/conversion_report.cpp")) {
+    texts.push_back(std::move(text));
+  }
+  ASSERT_GT(texts.size(), 30u);
+  for (const std::string& text : texts) {
+    const std::u16string wide = DecodeLosslessUtf8(text);
+    for (const std::uint32_t codePage : {1252u, 850u}) {
+      const std::string bytes = platform::EncodeText(wide, codePage);
+      // A single-byte code page gives one byte per character, and "?" only
+      // where the text has one.
+      EXPECT_EQ(bytes.size(), wide.size()) << text << " in " << codePage;
+      EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '?'),
+                std::count(text.begin(), text.end(), '?'))
+          << text << " in " << codePage;
     }
   }
 }

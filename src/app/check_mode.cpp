@@ -111,5 +111,6 @@ std::uint32_t ExitStatus() {
   std::uint32_t status = RunStatus.Failed() ? kExitFailure : 0;
   if (mode.Violations > 0) status |= kExitViolations;
   if (RunSettings.ErrorCount > 0) status |= kExitErrors;
+  if (RunSettings.Convert.Refused > 0) status |= kExitRefused;
   return status;
 }

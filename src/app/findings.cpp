@@ -4,6 +4,7 @@
 
 #include "app/check_mode.h"
 #include "app/check_report.h"
+#include "app/conversion.h"
 #include "app/run_settings.h"
 #include "common/ustring.h"
 #include "platform/paths.h"
@@ -191,6 +192,10 @@ std::vector<TFinding> FindingsOf(const TFileReport& file) {
     }
     findings.push_back({TFindingLevel::kError, TFindingRule::kUnreadable,
                         FormatText(u"Fehler: %s", {why}), 1, 1, std::string()});
+    return findings;
+  }
+  // Converted (/K /W): no longer what it was.
+  if (file.conversion != nullptr && file.conversion->action == TConversionAction::kConverted) {
     return findings;
   }
   const TCheckMode mode = RunSettings.Check.On ? RunSettings.Check : DefaultCheckMode();

@@ -2,6 +2,7 @@
 
 #include "LxKonsole/konsole.h"
 #include "app/check_mode.h"
+#include "app/conversion.h"
 #include "app/json_text.h"
 #include "app/run_settings.h"
 #include "app/run_status.h"
@@ -125,6 +126,28 @@ const char* MarkBytes(ByteOrderMark mark, TUnicodeForm form) {
 
 std::string Utf8(const std::u16string& text) { return EncodeLosslessUtf8(text); }
 
+// A name as JSON, null where there is none; the encodings in lower case
+// ("windows-1252", "utf-16le", "utf-8-bom").
+std::string JsonName(const std::u16string& name, bool lower) {
+  if (name.empty()) return "null";
+  std::string text = Utf8(name);
+  if (lower) {
+    for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+  }
+  return JsonString(text);
+}
+
+std::string ConversionFields(const TConversionRecord* conversion) {
+  if (conversion == nullptr) return ",\"action\":null,\"from\":null,\"to\":null,\"reason\":null";
+  static const char* const kActions[] = {"\"converted\"", "\"would_convert\"", "\"refused\""};
+  std::string fields = ",\"action\":";
+  fields += kActions[static_cast<int>(conversion->action)];
+  fields += ",\"from\":" + JsonName(conversion->from, true);
+  fields += ",\"to\":" + JsonName(conversion->to, true);
+  fields += ",\"reason\":" + JsonName(conversion->reason, false);
+  return fields;
+}
+
 // Standard output carries the JSON of this run, known before the command
 // line is read whole; and whether its summary record is written.
 bool ToStandardOutput = false;
@@ -147,6 +170,14 @@ std::string SummaryRecord(const std::array<std::int32_t, kCharsetKindCount>& byK
   record += ",\"passed_over\":" +
             std::to_string(RunSettings.PassedOverDirectories + RunSettings.PassedOverFiles);
   record += std::string(",\"aborted\":") + (RunSettings.Aborted ? "true" : "false");
+  const TConversion& conversion = RunSettings.Convert;
+  if (conversion.On) {
+    record += std::string(",\"conversion\":{\"") + (conversion.Write ? "converted" : "would_convert");
+    record += "\":" + std::to_string(conversion.Converted);
+    record += ",\"unchanged\":" + std::to_string(conversion.Unchanged);
+    record += ",\"refused\":" + std::to_string(conversion.Refused);
+    record += ",\"leftovers\":" + std::to_string(conversion.Leftovers.size()) + "}";
+  }
   record += ",\"exit\":" + std::to_string(ExitStatus());
   SummaryWritten = true;
   return record + "}\n";
@@ -174,7 +205,8 @@ std::string JsonPath(const std::u16string& path) {
   return "{\"text\":" + JsonString(Utf8(path)) + "}";
 }
 
-std::string JsonFileRecord(const TFileResult& result, std::optional<bool> violation) {
+std::string JsonFileRecord(const TFileResult& result, std::optional<bool> violation,
+                           bool conversionOn, const TConversionRecord* conversion) {
   const TFileFacts& facts = result.facts;
   std::string record = "{\"type\":\"file\",\"kind\":" + JsonString(Utf8(KindNames[result.kind]));
   record += ",\"detail\":";
@@ -202,6 +234,7 @@ std::string JsonFileRecord(const TFileResult& result, std::optional<bool> violat
   record += ",\"error\":";
   record += FailureName(facts.failure);
   if (violation) record += std::string(",\"violation\":") + (*violation ? "true" : "false");
+  if (conversionOn) record += ConversionFields(conversion);
   return record + "}\n";
 }
 
@@ -215,7 +248,10 @@ void TJsonLines::Report(const TFileReport& file) {
   }
   std::optional<bool> violation;
   if (file.verdict) violation = file.verdict->violation();
-  if (file.listed) out_.Write(JsonFileRecord(result, violation));
+  // A file the conversion took has its record whatever /F lists.
+  if (file.listed || file.conversion != nullptr) {
+    out_.Write(JsonFileRecord(result, violation, RunSettings.Convert.On, file.conversion));
+  }
 }
 
 void TJsonLines::Close() {

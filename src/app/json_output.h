@@ -62,4 +62,8 @@ std::string JsonPath(const std::u16string& path);
 // UTF-16 units that are no name (a list entry that is no valid UTF-16):
 // {"bytes": ...} of their WTF-8 form.
 std::string JsonUnits(const std::u16string& units);
-std::string JsonFileRecord(const TFileResult& result, std::optional<bool> violation);
+// With the conversion (/K) on, each record tells what it did with the file:
+// "action" (null where nothing), "from", "to" and "reason".
+std::string JsonFileRecord(const TFileResult& result, std::optional<bool> violation,
+                           bool conversionOn = false,
+                           const TConversionRecord* conversion = nullptr);

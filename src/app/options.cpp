@@ -178,6 +178,20 @@ bool RefusedOutputs() {
   return false;
 }
 
+// The help with a beep and the message that the conversion's target is one
+// the check mode does not allow (/P:8 /K:b); false when it is allowed.
+bool RefusedConversionTarget() {
+  const TConversion& conversion = RunSettings.Convert;
+  if (!conversion.On || !RunSettings.Check.On ||
+      ConversionTargetAllowed(RunSettings.Check, conversion.WithMark)) {
+    return false;
+  }
+  ShowHelp(true);
+  ConsoleWriteLn(FormatText(u"Die Parameter \"%s\" und \"%s\" passen nicht zusammen!",
+                            {u"/P", conversion.WithMark ? u"/K:b" : u"/K:8"}));
+  return true;
+}
+
 }  // namespace
 
 bool ParseOptions(const std::vector<std::u16string>& Arguments) {
@@ -231,7 +245,7 @@ bool ParseOptions(const std::vector<std::u16string>& Arguments) {
   }
   if (RunSettings.JsonOn) TakeStandardOutputPath(RunSettings.JsonFileName);
   for (TReportRequest& report : RunSettings.Reports) TakeStandardOutputPath(report.fileName);
-  if (RefusedCombination(given) || RefusedOutputs()) return Refused();
+  if (RefusedCombination(given) || RefusedOutputs() || RefusedConversionTarget()) return Refused();
 
   // Files that cannot be read are listed whatever the user selected.
   if (RunSettings.FormatFilter.Empty()) {
@@ -280,6 +294,7 @@ void ShowSettings() {
                        : FormatText(u"Liste: \"%s\"", {RunSettings.ListFileName}));
   }
   if (RunSettings.FilesOn) ConsoleWriteLn(u"Liste: Befehlszeile");
+  if (RunSettings.Convert.On) ShowConversionSettings(RunSettings.Convert);
   ConsoleWriteLn(u"");
 }
 

@@ -23,14 +23,19 @@
 #include "app/check_mode.h"
 #include "app/results.h"
 
+struct TConversionRecord;
+
 // One file as the outputs see it.
 struct TFileReport {
   const TFileResult& result;
   // The kind is one the run lists (/F), so that the file has a line in the
   // result log.
   bool listed;
-  // The check mode's verdict (/P); none without it.
+  // The check mode's verdict (/P); none without it. A file converted (/K
+  // /W) has no fault any more.
   std::optional<TVerdict> verdict;
+  // What the conversion (/K) did with it; null where it did nothing.
+  const TConversionRecord* conversion = nullptr;
 };
 
 class TOutput {

@@ -1,4 +1,5 @@
 #include "app/check_report.h"
+#include "app/conversion_report.h"
 #include "app/json_output.h"
 #include "app/output.h"
 #include "app/report_output.h"
@@ -72,6 +73,9 @@ std::unique_ptr<TOutputs> MakeOutputs() {
   // The JSON summary comes before the check mode's last line, which tells
   // the exit status a failed JSON file adds to.
   if (RunSettings.JsonOn) outputs->Add(std::make_unique<TJsonLines>(RunSettings.JsonFileName));
+  // The conversion's lines come before the files the check still finds at
+  // fault.
+  if (RunSettings.Convert.On) outputs->Add(std::make_unique<TConversionReport>());
   if (RunSettings.Check.On) outputs->Add(std::make_unique<TCheckReport>());
   for (const TReportRequest& report : RunSettings.Reports) {
     outputs->Add(MakeReport(report.format, report.fileName));

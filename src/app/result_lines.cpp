@@ -84,10 +84,14 @@ std::u16string ShownName(std::u16string text) {
 }
 
 std::u16string ResultLine(TCharsetKind kind, const std::u16string& path) {
+  return PathLine(KindNames[kind], path);
+}
+
+std::u16string PathLine(std::u16string_view word, const std::u16string& path) {
   // "Kind: " and the path in quotes. One file, one line: a control character
   // in a name (possible on POSIX) would split the line, forge another, or
   // steer the terminal.
-  std::u16string line = KindNames[kind];
+  std::u16string line(word);
   const std::size_t start = line.size() + 3;
   line.reserve(start + path.size() + 1);
   line.append(u": \"").append(path).push_back(u'"');

@@ -47,6 +47,9 @@ class TResultLines {
 // bidirectional embeddings, overrides and isolates.
 std::u16string ResultLine(TCharsetKind kind, const std::u16string& path);
 
+// The same line with another word before the path ("Konvertiert").
+std::u16string PathLine(std::u16string_view word, const std::u16string& path);
+
 // A name or path as a line may show it: each character that ResultLine
 // shows as "?" replaced so.
 std::u16string ShownName(std::u16string text);

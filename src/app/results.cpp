@@ -1,11 +1,15 @@
 #include "app/results.h"
 
 #include "app/check_mode.h"
+#include "app/conversion.h"
 #include "app/output.h"
 #include "app/result_lines.h"
 #include "app/run_settings.h"
 
-bool FactsWanted() { return RunSettings.Outputs && RunSettings.Outputs->NeedsFacts(); }
+// The conversion decides by the facts too.
+bool FactsWanted() {
+  return RunSettings.Convert.On || (RunSettings.Outputs && RunSettings.Outputs->NeedsFacts());
+}
 
 bool RelativePathsWanted() {
   return RunSettings.Outputs && RunSettings.Outputs->NeedsRelativePaths();
@@ -13,14 +17,20 @@ bool RelativePathsWanted() {
 
 void ReportFile(const TFileResult& result) {
   if (result.passedOver) return;
+  if (RunSettings.Convert.On && PassOverLeftover(result.path)) return;
   ++RunSettings.FilesChecked;
   std::optional<TVerdict> verdict;
   if (RunSettings.Check.On) verdict = JudgeFile(RunSettings.Check, result.kind, result.facts);
+  std::optional<TConversionRecord> conversion;
+  if (RunSettings.Convert.On) conversion = ConvertFile(result, verdict);
   const bool listed = RunSettings.FormatFilter.Contains(result.kind);
   if (listed) {
     ++RunSettings.FilesListed;
     RunSettings.ResultLines->push_back(ResultLine(result.kind, result.path));
     if (result.kind == ckError) ++RunSettings.ErrorCount;
   }
-  if (RunSettings.Outputs) RunSettings.Outputs->Report(TFileReport{result, listed, verdict});
+  if (RunSettings.Outputs) {
+    RunSettings.Outputs->Report(
+        TFileReport{result, listed, verdict, conversion ? &*conversion : nullptr});
+  }
 }

@@ -68,6 +68,7 @@ void InitRun() {
   RunSettings.Reports.clear();
   RunSettings.FilesOn = false;
   RunSettings.FileArguments.clear();
+  RunSettings.Convert = TConversion{};
   // Quiet stays: it was set before the console started, so that even the
   // banner is left out.
   RunStatus = TRunStatus{};

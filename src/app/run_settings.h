@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/check_mode.h"
+#include "app/conversion.h"
 #include "app/output.h"
 #include "app/result_lines.h"
 #include "detect/charset_kind.h"
@@ -73,6 +74,8 @@ struct TRunSettings {
   // The files given as arguments after /D, checked as a list's entries are.
   bool FilesOn = false;
   std::vector<std::u16string> FileArguments;
+  // The conversion to UTF-8 (/K, /W, /C).
+  TConversion Convert;
 };
 
 extern TRunSettings RunSettings;

@@ -14,6 +14,7 @@
 inline constexpr std::uint32_t kExitViolations = 1;  // a file of a kind not allowed
 inline constexpr std::uint32_t kExitErrors = 2;      // a file that cannot be read
 inline constexpr std::uint32_t kExitFailure = 4;     // the command line, an output, a failure
+inline constexpr std::uint32_t kExitRefused = 8;     // a file the conversion (/K) refused
 
 class TRunStatus {
  public:

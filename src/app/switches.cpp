@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "app/check_mode.h"
+#include "app/conversion.h"
 #include "app/excludes.h"
 #include "app/run_settings.h"
 
@@ -77,6 +78,34 @@ bool ApplyReport(std::u16string_view value, bool) {
   return true;
 }
 
+bool ApplyConvert(std::u16string_view value, bool) {
+  RunSettings.Convert.On = true;
+  RunSettings.Convert.WithMark = value == u"b" || value == u"B";
+  return true;
+}
+
+bool ApplyWrite(std::u16string_view, bool) {
+  RunSettings.Convert.Write = true;
+  return true;
+}
+
+// A later /C replaces an earlier one of its kind: a code page (or auto) for
+// 8-bit text, a byte order for UTF-16 without a mark.
+bool ApplySource(std::u16string_view value, bool) {
+  std::u16string name;
+  for (char16_t c : value) name += c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c;
+  TConversion& conversion = RunSettings.Convert;
+  if (name == u"utf-16le") {
+    conversion.Utf16Order = TTextForm::kUtf16Le;
+  } else if (name == u"utf-16be") {
+    conversion.Utf16Order = TTextForm::kUtf16Be;
+  } else {
+    conversion.CodePageAuto = name == u"auto";
+    conversion.CodePage = CodePageByName(name);
+  }
+  return true;
+}
+
 // Columns: letter, value form, value required, letters or names, range,
 // standard stream, early, excludes, needs, help, apply, announce.
 const TAddedSwitch kRows[] = {
@@ -110,6 +139,22 @@ const TAddedSwitch kRows[] = {
      u"Alle folgenden Argumente sind Dateien, genau wie angegeben\n"
      u"(für Commit-Hooks); /D steht als eigenes Argument zuletzt.",
      ApplyFiles},
+    {u'K', TValueForm::kChoice, false, u"8 b", 0, 0, TStream::kNone, false, u"", u"",
+     u"Konvertiert nach UTF-8, 8=ohne BOM (Standard), b=mit BOM: mit /P\n"
+     u"die Verstöße, sonst alles außer UTF-8 und ASCII. Ohne /W wird\n"
+     u"nur gezeigt, was konvertiert würde.",
+     ApplyConvert},
+    {u'W', TValueForm::kNone, false, u"", 0, 0, TStream::kNone, false, u"", u"K",
+     u"Schreibt die Konvertierung (/K) in die Dateien.", ApplyWrite},
+    {u'C', TValueForm::kChoice, true,
+     u"auto utf-16le utf-16be windows-1252 iso-8859-15 ibm850 ibm437 macintosh windows-1250 "
+     u"iso-8859-2 windows-1251 koi8-r ibm866",
+     0, 0, TStream::kNone, false, u"", u"K",
+     u"Quelle für /K: Codepage für 8-Bit-Text (windows-1252, ibm850,\n"
+     u"iso-8859-15, ibm437, macintosh, windows-1250, iso-8859-2,\n"
+     u"windows-1251, koi8-r, ibm866), auto=erkannte Codepage;\n"
+     u"utf-16le oder utf-16be für UTF-16 ohne BOM.",
+     ApplySource},
 };
 
 bool IsDigits(std::u16string_view text) {
@@ -178,6 +223,8 @@ bool IsAllowedValue(const TAddedSwitch& row, std::u16string_view item) {
       return !given;
     case TValueForm::kFormatAndPath:
       return IsOneOf(row.letters, value.substr(0, value.find(u':')));
+    case TValueForm::kChoice:
+      return !given || IsOneOf(row.letters, value);
     case TValueForm::kLetters:
       // "/P:" names no letter, which is not the same as no value.
       return !(given && value.empty()) && LettersOf(row.letters, value);

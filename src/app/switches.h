@@ -29,6 +29,7 @@ enum class TValueForm : std::uint8_t {
                    // file as kPath has it ("sarif:out/r.sarif")
   kArguments,  // no value; a switch only as an argument of its own, and every
                // argument after it is a file, taken as it stands
+  kChoice,     // one name of `letters`' list, in either case
 };
 
 // Which standard stream a path switch stands for when it names none.
@@ -39,8 +40,8 @@ struct TAddedSwitch {
   TValueForm form;
   // "/X" without a value is refused (a name or a number must be given).
   bool valueRequired = false;
-  // kLetters: the letters allowed (either case); kFormatAndPath: the names
-  // allowed, separated by blanks; kNumber: the range.
+  // kLetters: the letters allowed (either case); kFormatAndPath and kChoice:
+  // the names allowed, separated by blanks; kNumber: the range.
   std::u16string_view letters;
   int least = 0, most = 0;
   TStream stream = TStream::kNone;

@@ -22,6 +22,7 @@ enum class SysError : std::uint32_t {
   kSharingViolation = 32,
   kBadNetPath = 53,
   kBadNetName = 67,
+  kDiskFull = 112,
   kInvalidName = 123,
   kBadPathname = 161,
   kFilenameTooLong = 206,

@@ -6,6 +6,7 @@
 //   paths.h            the delimiter, full, literal and parent paths, extensions
 //   text.h             upper-casing, code pages, encoding text
 //   files.h            attributes, existence, reading a file, writing the log
+//   file_replace.h     replacing a file's content whole, keeping the rest
 //   file_identity.h    which file a path or a stream leads to, whatever its spelling
 //   directory.h        directories of a walk, their identity, wildcard search
 //   list_entry.h       the file a list entry names, and the path it is shown by
@@ -33,6 +34,7 @@
 #include "platform/editor_services.h"
 #include "platform/errors.h"
 #include "platform/file_identity.h"
+#include "platform/file_replace.h"
 #include "platform/files.h"
 #include "platform/list_entry.h"
 #include "platform/paths.h"

@@ -21,10 +21,23 @@
 //                            the stack overflows
 //   ZSCHECK_INPUT_ERRNO=E    reads of standard input fail with errno E once
 //                            ZSCHECK_INPUT_AFTER bytes (0 when unset) came
+//
+// The steps of replacing a file, each by the call that makes it (write and
+// close count on regular files only, openat only with O_TMPFILE or O_CREAT):
+// openat, write, fchown, fsetxattr, fremovexattr, fchmod, fsync, linkat,
+// close, renameat.
+//
+//   ZSCHECK_KILL_IN=C[:N]    the N-th call of C (default the first) sends the
+//                            process the signal of ZSCHECK_KILL_SIGNAL
+//                            (default SIGKILL) before it is made
+//   ZSCHECK_FAIL_IN=C:E      every call of C fails with errno E, made not
+//   ZSCHECK_CHANGE_IN=C:P    the first call of C first appends a byte to the
+//                            file at path P, as another program would
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -53,6 +66,58 @@ Function Next(const char* name) {
 
 long Written = 0;
 
+// "C" or "C:rest" of a knob names the call `call`; `rest` gets what follows.
+bool NamesCall(const char* knob, const char* call, const char** rest) {
+  const char* value = std::getenv(knob);
+  if (value == nullptr) return false;
+  const std::size_t length = std::strlen(call);
+  if (std::strncmp(value, call, length) != 0 || (value[length] != '\0' && value[length] != ':')) {
+    return false;
+  }
+  *rest = value[length] == ':' ? value + length + 1 : value + length;
+  return true;
+}
+
+// The faults of the steps of a replacement, at the start of each call. The
+// calls are few, so their counts are kept by name in a small table.
+bool FailStep(const char* call) {
+  static struct {
+    const char* call;
+    long count;
+  } counts[16];
+  long count = 0;
+  for (auto& entry : counts) {
+    if (entry.call == nullptr) entry.call = call;
+    if (std::strcmp(entry.call, call) == 0) {
+      count = ++entry.count;
+      break;
+    }
+  }
+  const char* rest = nullptr;
+  if (NamesCall("ZSCHECK_CHANGE_IN", call, &rest) && count == 1 && *rest != '\0') {
+    using OpenAt = int (*)(int, const char*, int, ...);
+    using Write = ssize_t (*)(int, const void*, size_t);
+    using Close = int (*)(int);
+    static const OpenAt realOpen = Next<OpenAt>("openat");
+    static const Write realWrite = Next<Write>("write");
+    static const Close realClose = Next<Close>("close");
+    const int fd = realOpen(AT_FDCWD, rest, O_WRONLY | O_APPEND);
+    if (fd >= 0) {
+      static_cast<void>(realWrite(fd, "x", 1));
+      realClose(fd);
+    }
+  }
+  if (NamesCall("ZSCHECK_KILL_IN", call, &rest) && count == (*rest != '\0' ? std::atol(rest) : 1)) {
+    const long number = Knob("ZSCHECK_KILL_SIGNAL");
+    kill(getpid(), number > 0 ? static_cast<int>(number) : SIGKILL);
+  }
+  if (NamesCall("ZSCHECK_FAIL_IN", call, &rest) && std::atol(rest) > 0) {
+    errno = static_cast<int>(std::atol(rest));
+    return true;
+  }
+  return false;
+}
+
 // Each level keeps a page of its own alive, so that no compiler turns the
 // recursion into a loop; no stack is deep enough for the bound.
 int Overflow(volatile char* previous, long depth) {
@@ -79,6 +144,7 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
   static const Write real = Next<Write>("write");
   if (count == 0 || !IsRegularFile(fd)) return real(fd, buffer, count);
   Fault();
+  if (FailStep("write")) return -1;
   const long fail = Knob("ZSCHECK_WRITE_ERRNO");
   if (fail > 0) {
     errno = static_cast<int>(fail);
@@ -129,9 +195,14 @@ extern "C" int close(int fd) {
   using Close = int (*)(int);
   static const Close real = Next<Close>("close");
   const long fail = Knob("ZSCHECK_CLOSE_ERRNO");
-  if (fail <= 0 || !IsRegularFile(fd) || (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
-    return real(fd);
+  const bool writing = IsRegularFile(fd) && (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
+  if (writing && FailStep("close")) {
+    const int cause = errno;
+    real(fd);
+    errno = cause;
+    return -1;
   }
+  if (fail <= 0 || !writing) return real(fd);
   real(fd);
   errno = static_cast<int>(fail);
   return -1;
@@ -151,6 +222,7 @@ extern "C" int openat(int directory, const char* path, int flags, ...) {
     errno = EOPNOTSUPP;
     return -1;
   }
+  if (((flags & O_TMPFILE) == O_TMPFILE || (flags & O_CREAT) != 0) && FailStep("openat")) return -1;
   return real(directory, path, flags, mode);
 }
 
@@ -162,5 +234,48 @@ extern "C" int linkat(int fromDirectory, const char* from, int toDirectory, cons
     errno = ENOENT;
     return -1;
   }
+  if (FailStep("linkat")) return -1;
   return real(fromDirectory, from, toDirectory, to, flags);
+}
+
+extern "C" int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) {
+  using RenameAt = int (*)(int, const char*, int, const char*);
+  static const RenameAt real = Next<RenameAt>("renameat");
+  if (FailStep("renameat")) return -1;
+  return real(fromDirectory, from, toDirectory, to);
+}
+
+extern "C" int fsync(int fd) {
+  using Fsync = int (*)(int);
+  static const Fsync real = Next<Fsync>("fsync");
+  if (FailStep("fsync")) return -1;
+  return real(fd);
+}
+
+extern "C" int fchown(int fd, uid_t owner, gid_t group) {
+  using Fchown = int (*)(int, uid_t, gid_t);
+  static const Fchown real = Next<Fchown>("fchown");
+  if (FailStep("fchown")) return -1;
+  return real(fd, owner, group);
+}
+
+extern "C" int fchmod(int fd, mode_t mode) {
+  using Fchmod = int (*)(int, mode_t);
+  static const Fchmod real = Next<Fchmod>("fchmod");
+  if (FailStep("fchmod")) return -1;
+  return real(fd, mode);
+}
+
+extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+  using Fsetxattr = int (*)(int, const char*, const void*, size_t, int);
+  static const Fsetxattr real = Next<Fsetxattr>("fsetxattr");
+  if (FailStep("fsetxattr")) return -1;
+  return real(fd, name, value, size, flags);
+}
+
+extern "C" int fremovexattr(int fd, const char* name) {
+  using Fremovexattr = int (*)(int, const char*);
+  static const Fremovexattr real = Next<Fremovexattr>("fremovexattr");
+  if (FailStep("fremovexattr")) return -1;
+  return real(fd, name);
 }

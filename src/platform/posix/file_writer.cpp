@@ -12,16 +12,15 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/new_file.h"
 #include "platform/posix/posix_internal.h"
 
 namespace platform {
@@ -30,53 +29,9 @@ using posix::DirectoryOf;
 using posix::FollowLinks;
 using posix::MapErrno;
 using posix::NativePath;
+using posix::WriteAll;
 
 namespace {
-
-// Holds the signals that end the process from outside while a named file of
-// the program's own lies in a directory: one that arrives meanwhile takes
-// effect once the file is renamed or removed.
-class EndingSignalsHeld {
- public:
-  EndingSignalsHeld() {
-    const sigset_t ending = posix::EndingSignals();
-    sigprocmask(SIG_BLOCK, &ending, &previous_);
-  }
-  ~EndingSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
-  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
-// A name for the new text beside the old file, hidden and unlikely to be in
-// use: "." and the file's name (cut where it would make the name too long),
-// then a number from the process and the clock.
-std::string TemporaryName(const std::string& name) {
-  static unsigned counter = 0;
-  struct timespec now = {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  const unsigned long mix = static_cast<unsigned long>(now.tv_nsec) ^
-                            (static_cast<unsigned long>(getpid()) << 12) ^
-                            (++counter * 0x9E3779B1u);
-  char suffix[24];
-  std::snprintf(suffix, sizeof suffix, ".%08lx", mix & 0xFFFFFFFFul);
-  return '.' + name.substr(0, 200) + suffix;
-}
-
-SysError WriteAll(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return MapErrno(errno);
-    // No byte taken and no error: the file system will take none.
-    if (n == 0) return SysError::kOther;
-    done += static_cast<std::size_t>(n);
-  }
-  return SysError::kNone;
-}
 
 // Gives the new file what the old one had: its permission bits (not the
 // set-id and sticky bits), and its owner and group where the process may
@@ -84,12 +39,7 @@ SysError WriteAll(int fd, std::string_view bytes) {
 // Whatever cannot be given is left as it was made.
 void TakeOverOwnership(int fd, const struct stat& old) {
   fchmod(fd, old.st_mode & 0777);
-  struct stat made;
-  if (fstat(fd, &made) != 0 || (made.st_uid == old.st_uid && made.st_gid == old.st_gid)) return;
-  if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-    const int kept = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    static_cast<void>(kept);
-  }
+  static_cast<void>(posix::GiveOwnerAndGroup(fd, old));
 }
 
 // Where the file is replaced: the directory, the file's name in it and, when
@@ -101,37 +51,6 @@ struct Place {
   int old = -1;
   struct stat oldStat = {};
 };
-
-// Creates a named file for the new text beside the old one.
-int CreateNamedFile(const Place& place, mode_t mode, std::string& name) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = TemporaryName(place.name);
-    const int fd = openat(place.directory, name.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-// Gives the unnamed file a name beside the old one, through /proc or, where
-// /proc is missing, by its descriptor (which needs privileges). False when
-// neither works.
-bool NameUnnamedFile(int fd, const Place& place, std::string& name) {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = TemporaryName(place.name);
-    if (linkat(AT_FDCWD, self.c_str(), place.directory, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      return true;
-    }
-    if (errno == ENOENT &&
-        linkat(fd, "", place.directory, name.c_str(), AT_EMPTY_PATH) == 0) {
-      return true;
-    }
-    if (errno != EEXIST) break;
-  }
-  name.clear();
-  return false;
-}
 
 enum class Outcome { kDone, kFailed, kInPlace };
 
@@ -149,7 +68,7 @@ Outcome Refused(const Place& place, int cause) {
 // old one once all is written; on failure, the new file is removed again.
 using Pieces = std::vector<std::string_view>;
 
-SysError WriteAll(int fd, const Pieces& pieces) {
+SysError WritePieces(int fd, const Pieces& pieces) {
   for (std::string_view piece : pieces) {
     const SysError error = WriteAll(fd, piece);
     if (error != SysError::kNone) return error;
@@ -166,12 +85,12 @@ Outcome ReplaceByRename(const Place& place, const Pieces& bytes, bool unnamedAll
   std::string name;
   // From before a named file exists until it is gone again; for an unnamed
   // one only from its naming on.
-  std::optional<EndingSignalsHeld> held;
+  std::optional<posix::EndingSignalsHeld> held;
   if (!unnamed) {
     // Any error of O_TMPFILE (EOPNOTSUPP: a file system without unnamed
     // files) a named file gives again where it is not about unnamed files.
     held.emplace();
-    fd = CreateNamedFile(place, mode, name);
+    fd = posix::CreateNamedFile(place.directory, place.name, "", mode, name);
     if (fd < 0) {
       const int cause = errno;
       error = MapErrno(cause);
@@ -179,10 +98,10 @@ Outcome ReplaceByRename(const Place& place, const Pieces& bytes, bool unnamedAll
     }
   }
   if (place.old >= 0) TakeOverOwnership(fd, place.oldStat);
-  error = WriteAll(fd, bytes);
+  error = WritePieces(fd, bytes);
   if (error == SysError::kNone && unnamed) {
     held.emplace();
-    if (!NameUnnamedFile(fd, place, name)) {
+    if (!posix::NameUnnamedFile(fd, place.directory, place.name, "", name)) {
       close(fd);
       held.reset();
       return ReplaceByRename(place, bytes, false, error);
@@ -212,7 +131,7 @@ Outcome ReplaceByRename(const Place& place, const Pieces& bytes, bool unnamedAll
 // far, never the tail of the old text after it.
 SysError WriteInPlace(int fd, const Pieces& bytes) {
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) return SysError::kSharingViolation;
-  return ftruncate(fd, 0) == 0 ? WriteAll(fd, bytes) : MapErrno(errno);
+  return ftruncate(fd, 0) == 0 ? WritePieces(fd, bytes) : MapErrno(errno);
 }
 
 // Finds the place of the file to write; the entry there must be a regular

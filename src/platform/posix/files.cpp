@@ -34,6 +34,8 @@ SysError MapErrno(int error) {
     case EBUSY:
     case ETXTBSY: return SysError::kSharingViolation;
     case EINVAL: return SysError::kInvalidName;
+    case ENOSPC:
+    case EDQUOT: return SysError::kDiskFull;
     default: return SysError::kOther;
   }
 }
