@@ -118,15 +118,15 @@ class ZsTestCase(unittest.TestCase):
 
     def faults(self, **knobs):
         """Environment that preloads the file fault library with the given
-        knobs (kill_after=N for ZSCHECK_KILL_AFTER, and so on)."""
+        faults (kill_after=N for "kill_after:N", no_tmpfile=1, and so on;
+        see file_faults.cpp)."""
         if self.windows or not PRELOAD:
             self.skipTest("the file fault library is not given (--preload)")
         # A sanitized program wants its runtime first; the library is not
         # sanitized and only passes calls on.
         asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
-        env = {"LD_PRELOAD": PRELOAD, "ASAN_OPTIONS": asan}
-        env.update(("ZSCHECK_" + key.upper(), str(value)) for key, value in knobs.items())
-        return env
+        faults = ";".join("%s:%s" % (key, value) for key, value in knobs.items())
+        return {"LD_PRELOAD": PRELOAD, "ASAN_OPTIONS": asan, "ZSCHECK_FAULTS": faults}
 
     # -- running -------------------------------------------------------------
     def run_program(self, args=(), cwd=None, stdin=b"", env=None, timeout=None):

@@ -113,9 +113,8 @@ class Interruptions(LogBase):
                     for point in (0, len(new) // 2, len(new), None):
                         with self.subTest(way, new=new_name, old=old_name, killed_after=point):
                             self.put_old(self.log, old)
-                            env = self.faults(kill_signal=int(number), **knobs)
-                            if point is not None:
-                                env["ZSCHECK_KILL_AFTER"] = str(point)
+                            killed = {} if point is None else {"kill_after": point}
+                            env = self.faults(kill_signal=int(number), **knobs, **killed)
                             completed = self.run_to(self.log, work, env=env)
                             if point is None:
                                 self.assertEqual(completed.returncode, 0)

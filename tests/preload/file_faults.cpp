@@ -1,38 +1,38 @@
 // Preloaded into zscheck by the end-to-end tests (LD_PRELOAD, Linux only) to
 // make writes to regular files fail, pause or be cut off by a kill, as the
 // system or a user would do it. Writes to terminals and pipes (the console)
-// pass untouched. Each knob is an environment variable:
+// pass untouched. The faults stand in ZSCHECK_FAULTS (faults.h):
 //
-//   ZSCHECK_KILL_AFTER=N     once N bytes in all have reached regular files,
-//                            the process sends itself SIGKILL inside that
-//                            write (0: before the first byte); should the
-//                            signal be held, the write returns those bytes
-//   ZSCHECK_KILL_SIGNAL=S    the signal to send instead of SIGKILL
-//   ZSCHECK_WRITE_PAUSE_MS=M each write to a regular file writes half of its
-//                            bytes, sleeps M ms and returns that half
-//   ZSCHECK_WRITE_ERRNO=E    writes to regular files fail with errno E
-//   ZSCHECK_CLOSE_ERRNO=E    closing a regular file open for writing closes
-//                            it and then fails with errno E
-//   ZSCHECK_NO_TMPFILE=1     opening an unnamed file (O_TMPFILE) fails with
-//                            EOPNOTSUPP, as on a file system without them
-//   ZSCHECK_NO_LINK=1        linkat() fails with ENOENT, as without /proc
-//   ZSCHECK_WRITE_FAULT=F    a write to a regular file faults: "null" stores
-//                            through a null pointer, "stack" recurses until
-//                            the stack overflows
-//   ZSCHECK_INPUT_ERRNO=E    reads of standard input fail with errno E once
-//                            ZSCHECK_INPUT_AFTER bytes (0 when unset) came
+//   kill_after:N        once N bytes in all have reached regular files, the
+//                       process sends itself SIGKILL inside that write (0:
+//                       before the first byte); should the signal be held,
+//                       the write returns those bytes
+//   kill_signal:S       the signal to send instead of SIGKILL
+//   write_pause_ms:M    each write to a regular file writes half of its
+//                       bytes, sleeps M ms and returns that half
+//   write_errno:E       writes to regular files fail with errno E
+//   close_errno:E       closing a regular file open for writing closes it and
+//                       then fails with errno E
+//   no_tmpfile          opening an unnamed file (O_TMPFILE) fails with
+//                       EOPNOTSUPP, as on a file system without them
+//   no_link             linkat() fails with ENOENT, as without /proc
+//   write_fault:F       a write to a regular file faults: "null" stores
+//                       through a null pointer, "stack" recurses until the
+//                       stack overflows
+//   input_errno:E       reads of standard input fail with errno E once
+//   input_after:N       N bytes (0 without it) came
 //
 // The steps of replacing a file, each by the call that makes it (write and
 // close count on regular files only, openat only with O_TMPFILE or O_CREAT):
 // openat, write, fchown, fsetxattr, fremovexattr, fchmod, fsync, linkat,
 // close, renameat.
 //
-//   ZSCHECK_KILL_IN=C[:N]    the N-th call of C (default the first) sends the
-//                            process the signal of ZSCHECK_KILL_SIGNAL
-//                            (default SIGKILL) before it is made
-//   ZSCHECK_FAIL_IN=C:E      every call of C fails with errno E, made not
-//   ZSCHECK_CHANGE_IN=C:P    the first call of C first appends a byte to the
-//                            file at path P, as another program would
+//   kill_in:C[:N]       the N-th call of C (default the first) sends the
+//                       process the signal of kill_signal (default SIGKILL)
+//                       before it is made
+//   fail_in:C:E         every call of C fails with errno E, made not
+//   change_in:C:P       the first call of C first appends a byte to the file
+//                       at path P, as another program would
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -46,13 +46,14 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+
+#include "faults.h"
 
 namespace {
 
-long Knob(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? std::atol(value) : -1;
-}
+using faults::Number;
 
 bool IsRegularFile(int fd) {
   struct stat st;
@@ -66,15 +67,16 @@ Function Next(const char* name) {
 
 long Written = 0;
 
-// "C" or "C:rest" of a knob names the call `call`; `rest` gets what follows.
-bool NamesCall(const char* knob, const char* call, const char** rest) {
-  const char* value = std::getenv(knob);
-  if (value == nullptr) return false;
+// "C" or "C:rest" of a fault names the call `call`; `rest` gets what
+// follows.
+bool NamesCall(const char* fault, const char* call, std::string& rest) {
+  const std::optional<std::string> value = faults::Value(fault);
+  if (!value) return false;
   const std::size_t length = std::strlen(call);
-  if (std::strncmp(value, call, length) != 0 || (value[length] != '\0' && value[length] != ':')) {
+  if (value->compare(0, length, call) != 0 || (value->size() > length && (*value)[length] != ':')) {
     return false;
   }
-  *rest = value[length] == ':' ? value + length + 1 : value + length;
+  rest = value->size() > length ? value->substr(length + 1) : std::string();
   return true;
 }
 
@@ -93,26 +95,26 @@ bool FailStep(const char* call) {
       break;
     }
   }
-  const char* rest = nullptr;
-  if (NamesCall("ZSCHECK_CHANGE_IN", call, &rest) && count == 1 && *rest != '\0') {
+  std::string rest;
+  if (NamesCall("change_in", call, rest) && count == 1 && !rest.empty()) {
     using OpenAt = int (*)(int, const char*, int, ...);
     using Write = ssize_t (*)(int, const void*, size_t);
     using Close = int (*)(int);
     static const OpenAt realOpen = Next<OpenAt>("openat");
     static const Write realWrite = Next<Write>("write");
     static const Close realClose = Next<Close>("close");
-    const int fd = realOpen(AT_FDCWD, rest, O_WRONLY | O_APPEND);
+    const int fd = realOpen(AT_FDCWD, rest.c_str(), O_WRONLY | O_APPEND);
     if (fd >= 0) {
       static_cast<void>(realWrite(fd, "x", 1));
       realClose(fd);
     }
   }
-  if (NamesCall("ZSCHECK_KILL_IN", call, &rest) && count == (*rest != '\0' ? std::atol(rest) : 1)) {
-    const long number = Knob("ZSCHECK_KILL_SIGNAL");
+  if (NamesCall("kill_in", call, rest) && count == (!rest.empty() ? std::atol(rest.c_str()) : 1)) {
+    const long number = Number("kill_signal");
     kill(getpid(), number > 0 ? static_cast<int>(number) : SIGKILL);
   }
-  if (NamesCall("ZSCHECK_FAIL_IN", call, &rest) && std::atol(rest) > 0) {
-    errno = static_cast<int>(std::atol(rest));
+  if (NamesCall("fail_in", call, rest) && std::atol(rest.c_str()) > 0) {
+    errno = static_cast<int>(std::atol(rest.c_str()));
     return true;
   }
   return false;
@@ -128,8 +130,9 @@ int Overflow(volatile char* previous, long depth) {
 }
 
 void Fault() {
-  const char* how = std::getenv("ZSCHECK_WRITE_FAULT");
-  if (how == nullptr) return;
+  const std::optional<std::string> fault = faults::Value("write_fault");
+  if (!fault) return;
+  const char* how = fault->c_str();
   // Through a variable, so that the compiler cannot put a trap of its own
   // in place of the store.
   volatile int* volatile nowhere = nullptr;
@@ -145,23 +148,23 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
   if (count == 0 || !IsRegularFile(fd)) return real(fd, buffer, count);
   Fault();
   if (FailStep("write")) return -1;
-  const long fail = Knob("ZSCHECK_WRITE_ERRNO");
+  const long fail = Number("write_errno");
   if (fail > 0) {
     errno = static_cast<int>(fail);
     return -1;
   }
   static bool killed = false;
-  const long killAfter = Knob("ZSCHECK_KILL_AFTER");
+  const long killAfter = Number("kill_after");
   if (killAfter >= 0 && !killed && Written + static_cast<long>(count) >= killAfter) {
     killed = true;
     const size_t part = static_cast<size_t>(killAfter - Written);
     const ssize_t n = killAfter > Written ? real(fd, buffer, part) : 0;
     if (n > 0) Written += n;
-    const long number = Knob("ZSCHECK_KILL_SIGNAL");
+    const long number = Number("kill_signal");
     kill(getpid(), number > 0 ? static_cast<int>(number) : SIGKILL);
     if (n > 0) return n;
   }
-  const long pause = Knob("ZSCHECK_WRITE_PAUSE_MS");
+  const long pause = Number("write_pause_ms");
   if (pause > 0) {
     const size_t half = count > 1 ? count / 2 : count;
     const ssize_t n = real(fd, buffer, half);
@@ -178,10 +181,10 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
 extern "C" ssize_t read(int fd, void* buffer, size_t count) {
   using Read = ssize_t (*)(int, void*, size_t);
   static const Read real = Next<Read>("read");
-  const long fail = Knob("ZSCHECK_INPUT_ERRNO");
+  const long fail = Number("input_errno");
   if (fd != STDIN_FILENO || fail <= 0) return real(fd, buffer, count);
   static long taken = 0;
-  const long after = Knob("ZSCHECK_INPUT_AFTER");
+  const long after = Number("input_after");
   if (taken >= after) {
     errno = static_cast<int>(fail);
     return -1;
@@ -194,7 +197,7 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count) {
 extern "C" int close(int fd) {
   using Close = int (*)(int);
   static const Close real = Next<Close>("close");
-  const long fail = Knob("ZSCHECK_CLOSE_ERRNO");
+  const long fail = Number("close_errno");
   const bool writing = IsRegularFile(fd) && (fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
   if (writing && FailStep("close")) {
     const int cause = errno;
@@ -218,7 +221,7 @@ extern "C" int openat(int directory, const char* path, int flags, ...) {
     mode = va_arg(arguments, int);
     va_end(arguments);
   }
-  if ((flags & O_TMPFILE) == O_TMPFILE && Knob("ZSCHECK_NO_TMPFILE") > 0) {
+  if ((flags & O_TMPFILE) == O_TMPFILE && Number("no_tmpfile") > 0) {
     errno = EOPNOTSUPP;
     return -1;
   }
@@ -230,7 +233,7 @@ extern "C" int linkat(int fromDirectory, const char* from, int toDirectory, cons
                       int flags) {
   using LinkAt = int (*)(int, const char*, int, const char*, int);
   static const LinkAt real = Next<LinkAt>("linkat");
-  if (Knob("ZSCHECK_NO_LINK") > 0) {
+  if (Number("no_link") > 0) {
     errno = ENOENT;
     return -1;
   }

@@ -1,7 +1,6 @@
 // Preloaded into zscheck by the end-to-end tests (LD_PRELOAD, Linux only) to
 // make chosen calls of the C library fail or to change the tree at a chosen
-// moment of the walk.
-// ZSCHECK_FAULTS holds the faults, separated by ";":
+// moment of the walk. The faults stand in ZSCHECK_FAULTS (faults.h):
 //
 //   enomem:NAME[:N]       NAME fails with ENOMEM, the first N times (every
 //                         time without N): "dir" for opendir and fdopendir,
@@ -28,25 +27,19 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <optional>
 #include <string>
+
+#include "faults.h"
 
 namespace {
 
+// The value of a fault, "*" for one that stands alone, "" for one not
+// asked for.
 std::string Fault(const char* kind) {
-  const char* faults = getenv("ZSCHECK_FAULTS");
-  if (faults == nullptr) return std::string();
-  const std::string all = faults;
-  const std::string prefix = std::string(kind) + ":";
-  std::size_t at = 0;
-  while (at <= all.size()) {
-    std::size_t end = all.find(';', at);
-    if (end == std::string::npos) end = all.size();
-    const std::string one = all.substr(at, end - at);
-    if (one == kind) return "*";
-    if (one.compare(0, prefix.size(), prefix) == 0) return one.substr(prefix.size());
-    at = end + 1;
-  }
-  return std::string();
+  const std::optional<std::string> value = faults::Value(kind);
+  if (!value) return std::string();
+  return value->empty() ? "*" : *value;
 }
 
 // True when this call of NAME is to fail with ENOMEM.
