@@ -76,7 +76,9 @@ bool SameFacts(const TFileFacts& a, const TFileFacts& b) {
          a.line == b.line && a.column == b.column && a.form == b.form &&
          a.codePage == b.codePage && a.Places().firstNul == b.Places().firstNul &&
          a.Places().firstSurrogate == b.Places().firstSurrogate &&
-         a.Places().suspects == b.Places().suspects && (a.places == nullptr) == (b.places == nullptr);
+         a.Places().suspects == b.Places().suspects &&
+         a.Places().firstNonAscii == b.Places().firstNonAscii &&
+         (a.places == nullptr) == (b.places == nullptr);
 }
 
 bool SameFinds(const TTextFinds& a, const TTextFinds& b) {

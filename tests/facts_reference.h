@@ -127,7 +127,7 @@ inline TCharsetKind Facts(const std::string& content, TFileFacts& f) {
   std::optional<std::uint64_t> firstInvalid;
   bool multiByte = false;
   std::optional<std::uint64_t> firstNonAscii;
-  std::optional<TTextPosition> nul, surrogate;
+  std::optional<TTextPosition> nul, surrogate, nonAscii;
   std::array<std::optional<TTextPosition>, kSuspectCount> suspects{};
   std::uint64_t line = 1, column = 1;
   const auto note = [](std::optional<TTextPosition>& kept, TTextPosition at) {
@@ -146,6 +146,7 @@ inline TCharsetKind Facts(const std::string& content, TFileFacts& f) {
       if (c.value >= 0x80) {
         multiByte = true;
         if (!firstNonAscii) firstNonAscii = at;
+        note(nonAscii, here);
       }
       if (c.value == 0xFFFD) note(suspects[static_cast<int>(TSuspect::kReplacement)], here);
       if (c.value >= 0x80 && c.value <= 0x9F) note(suspects[static_cast<int>(TSuspect::kC1Control)], here);
@@ -233,6 +234,8 @@ inline TCharsetKind Facts(const std::string& content, TFileFacts& f) {
   } else {
     places.firstSurrogate = surrogate;
     places.suspects = suspects;
+    // Where UTF-8 begins, for a check that allows none.
+    if (kind == ckUtf8) places.firstNonAscii = nonAscii;
   }
   if (!places.Empty()) f.places = std::make_shared<const TTextPlaces>(places);
   return kind;
