@@ -27,7 +27,7 @@ def drop_caches():
 
 
 def timed(command, cwd):
-    """Wall seconds of one run, and the peak RSS of the child in KiB."""
+    """Wall seconds of one run."""
     start = time.monotonic()
     completed = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
