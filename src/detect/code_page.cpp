@@ -82,7 +82,7 @@ TCodePage GuessCodePage(const std::uint8_t* data, std::size_t size) {
   std::size_t named = best;
   for (std::size_t page = 0; page < kCodePageCount; ++page) {
     if (!readings->pages[page].open || page == best) continue;
-    if (DecodeAlike(readings->counts, page, best)) {
+    if (DecodeAlike(readings->present, page, best)) {
       named = std::min(named, page);
     } else if (Lead(*readings, best, page) < kMargin) {
       return TCodePage::kUnknown;

@@ -25,7 +25,7 @@ std::string ExplainCodePageGuess(const std::uint8_t* data, std::size_t size) {
   const std::size_t best = BestPage(*readings);
   std::size_t rival = kCodePageCount;
   for (std::size_t page = 0; best != kCodePageCount && page < kCodePageCount; ++page) {
-    if (readings->pages[page].open && !DecodeAlike(readings->counts, page, best) &&
+    if (readings->pages[page].open && !DecodeAlike(readings->present, page, best) &&
         (rival == kCodePageCount || Lead(*readings, best, page) < Lead(*readings, best, rival))) {
       rival = page;
     }

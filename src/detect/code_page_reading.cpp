@@ -302,18 +302,6 @@ const TPageModel& PageModel() {
 // ---------------------------------------------------------------------------
 // Reading the sample.
 
-// The bytes above 0x7F (less 0x80) that a sample holds, in order.
-class TPresentBytes {
- public:
-  void Add(int b) { bytes_[count_++] = static_cast<std::uint8_t>(b); }
-  const std::uint8_t* begin() const { return bytes_; }
-  const std::uint8_t* end() const { return bytes_ + count_; }
-
- private:
-  std::uint8_t bytes_[128] = {};
-  int count_ = 0;
-};
-
 // What the sample's bytes cost in one page beyond their weights, each
 // byte's costs over all its occurrences: `hard` and `soft` as above.
 // `alone` counts the letters that stand alone, which only some languages'
@@ -324,9 +312,13 @@ void AddContextCosts(const TSampleCounts& counts, const TPresentBytes& present,
                      double* followed) {
   // Pairs of bytes above 0x7F: what falls on the second byte, and for each
   // byte how many of its neighbours above 0x7F are letters in this page.
-  double letterBefore[128] = {}, highBefore[128] = {};
-  double letterAfter[128] = {}, highAfter[128] = {};
-  double boxBeside[128] = {};
+  // Only the entries of the bytes present are read, so only they are
+  // cleared: a tree of small 8-bit files would otherwise pay for clearing
+  // whole tables more than for reading its samples.
+  double letterBefore[128], highBefore[128], letterAfter[128], highAfter[128], boxBeside[128];
+  for (const int b : present) {
+    letterBefore[b] = highBefore[b] = letterAfter[b] = highAfter[b] = boxBeside[b] = 0.0;
+  }
   for (const int a : present) {
     const TByteRole& first = roles[a];
     for (const int b : present) {
@@ -356,45 +348,43 @@ void AddContextCosts(const TSampleCounts& counts, const TPresentBytes& present,
     // byte's neighbours there stands for whether it is a letter.
     const double highLetterBefore = highBefore[b] > 0 ? letterBefore[b] / highBefore[b] : 0.0;
     const double highLetterAfter = highAfter[b] > 0 ? letterAfter[b] / highAfter[b] : 0.0;
-    for (int left = 0; left < kSides; ++left) {
-      for (int right = 0; right < kSides; ++right) {
-        const std::uint32_t c = counts.around[b][left][right];
-        if (c == 0) continue;
-        const double letterLeft = left == kSideHigh ? highLetterBefore : IsAsciiLetterSide(left);
-        const double letterRight =
-            right == kSideHigh ? highLetterAfter : IsAsciiLetterSide(right);
-        double easy = 0.0, odd = 0.0;
-        switch (role.role) {
-          case kRoleLatin:
-          case kRoleCyrillic:
-            if (role.upper) {
-              if (left == kSideLower) odd += kCaseBreak;
-              else if (left == kSideDigit || left == kSideOther) easy += kCapital;
-            } else if (right == kSideUpper || left == kSideCaps) {
-              odd += kCaseBreak;
-            }
-            if (role.role == kRoleCyrillic) {
-              odd += (IsAsciiLetterSide(left) + IsAsciiLetterSide(right)) * kScriptMix;
-            }
-            if (left == kSideDigit) easy += kLetterAfterDigit;
-            alone[b] += c * (1.0 - letterLeft) * (1.0 - letterRight);
-            followed[b] += c * letterRight;
-            break;
-          case kRoleBox:
-            odd += (letterLeft + letterRight) * kBoxByLetter;
-            break;
-          case kRoleSign:
-            odd += letterLeft * letterRight * kSignInWord;
-            if (!role.byWords) easy += (letterLeft + letterRight) * kSignByLetter;
-            if (role.opens) easy += letterLeft * (1.0 - letterRight) * kOpenerAfterWord;
-            if (left == kSideDigit) easy += role.weight - role.afterDigit;
-            break;
-          default:
-            break;
-        }
-        soft[b] += c * easy;
-        hard[b] += c * odd;
+    for (const TAroundCount& cell : present.CellsOf(b)) {
+      const int left = cell.left, right = cell.right;
+      const std::uint32_t c = cell.count;
+      const double letterLeft = left == kSideHigh ? highLetterBefore : IsAsciiLetterSide(left);
+      const double letterRight =
+          right == kSideHigh ? highLetterAfter : IsAsciiLetterSide(right);
+      double easy = 0.0, odd = 0.0;
+      switch (role.role) {
+        case kRoleLatin:
+        case kRoleCyrillic:
+          if (role.upper) {
+            if (left == kSideLower) odd += kCaseBreak;
+            else if (left == kSideDigit || left == kSideOther) easy += kCapital;
+          } else if (right == kSideUpper || left == kSideCaps) {
+            odd += kCaseBreak;
+          }
+          if (role.role == kRoleCyrillic) {
+            odd += (IsAsciiLetterSide(left) + IsAsciiLetterSide(right)) * kScriptMix;
+          }
+          if (left == kSideDigit) easy += kLetterAfterDigit;
+          alone[b] += c * (1.0 - letterLeft) * (1.0 - letterRight);
+          followed[b] += c * letterRight;
+          break;
+        case kRoleBox:
+          odd += (letterLeft + letterRight) * kBoxByLetter;
+          break;
+        case kRoleSign:
+          odd += letterLeft * letterRight * kSignInWord;
+          if (!role.byWords) easy += (letterLeft + letterRight) * kSignByLetter;
+          if (role.opens) easy += letterLeft * (1.0 - letterRight) * kOpenerAfterWord;
+          if (left == kSideDigit) easy += role.weight - role.afterDigit;
+          break;
+        default:
+          break;
       }
+      soft[b] += c * easy;
+      hard[b] += c * odd;
     }
   }
 }
@@ -416,26 +406,40 @@ std::vector<double> AsciiPriors(const TPageModel& model, const TSampleCounts& co
   return priors;
 }
 
-TReading ReadPage(const TPageModel& model, const TSampleCounts& counts,
-                  const TPresentBytes& present, const std::vector<double>& priors,
-                  std::size_t page) {
-  TReading reading;
+// Reads the sample in `page` into `reading`, which keeps its arrays between
+// samples: only the entries of the bytes present are written, and only
+// they are read.
+void ReadPage(const TPageModel& model, const TSampleCounts& counts,
+              const TPresentBytes& present, const std::vector<double>& priors,
+              std::size_t page, TReading& reading) {
+  reading.open = false;
+  reading.score = reading.asciiPrior = reading.familyCost = 0.0;
+  reading.language = 0;
+  reading.surprise = reading.letterCount = reading.hardTotal = 0.0;
   const TByteRole* roles = model.roles[page];
   for (const int b : present) {
-    if (roles[b].role == kRoleExcluded) return reading;
+    if (roles[b].role == kRoleExcluded) return;
   }
-  double soft[128] = {}, hard[128] = {}, alone[128] = {}, followed[128] = {};
+  double soft[128], hard[128], alone[128], followed[128];
+  for (const int b : present) soft[b] = hard[b] = alone[b] = followed[b] = 0.0;
   AddContextCosts(counts, present, roles, soft, hard, alone, followed);
   // What one occurrence of a letter or a joiner weighs in a language, on
   // average.
+  // The costs of standing alone and of being followed, per occurrence, are
+  // worked out once rather than for each language.
+  double aloneCost[128], followedCost[128];
+  for (const int b : present) {
+    aloneCost[b] = kLoneLetter * alone[b] / counts.total[b];
+    followedCost[b] = kNotFinal * followed[b] / counts.total[b];
+  }
   const auto weightIn = [&](int b, std::size_t l) {
     if (roles[b].role == kRoleJoiner) {
       return roles[b].weight - (model.language[l].apostrophes ? 0.0 : kNoApostrophes);
     }
     double weight = model.LetterWeight(page, b, l);
     const std::uint8_t flags = model.LetterFlags(page, b, l);
-    if (!(flags & kWordLetter)) weight -= kLoneLetter * alone[b] / counts.total[b];
-    if (flags & kFinalLetter) weight -= kNotFinal * followed[b] / counts.total[b];
+    if (!(flags & kWordLetter)) weight -= aloneCost[b];
+    if (flags & kFinalLetter) weight -= followedCost[b];
     return weight;
   };
   const auto byLanguage = [&](int b) {
@@ -475,7 +479,6 @@ TReading ReadPage(const TPageModel& model, const TSampleCounts& counts,
       reading.letterCount += n;
     }
   }
-  return reading;
 }
 
 }  // namespace
@@ -484,16 +487,13 @@ bool ReadSample(const std::uint8_t* data, std::size_t size, TSampleReadings& rea
   if (!CountSample(data, size, readings.counts)) return false;
   const TPageModel& model = PageModel();
   readings.asciiPriors = AsciiPriors(model, readings.counts);
-  // Text holds few of the 128 bytes above 0x7F; the readings look at those.
-  TPresentBytes present;
-  for (int b = 0; b < 128; ++b) {
-    if (readings.counts.total[b] != 0) present.Add(b);
-  }
+  readings.present.Take(readings.counts);
   for (std::size_t page = 0; page < kCodePageCount; ++page) {
-    readings.pages[page] = ReadPage(model, readings.counts, present, readings.asciiPriors, page);
+    ReadPage(model, readings.counts, readings.present, readings.asciiPriors, page,
+             readings.pages[page]);
   }
   readings.weight = 0.0;
-  for (std::uint32_t n : readings.counts.total) readings.weight += CharCount(n);
+  for (const int b : readings.present) readings.weight += CharCount(readings.counts.total[b]);
   return true;
 }
 
@@ -515,9 +515,8 @@ double Lead(const TSampleReadings& readings, std::size_t bestPage, std::size_t r
   const TReading& rival = readings.pages[rivalPage];
   const bool sameFamily = FamilyOf(bestPage) == FamilyOf(rivalPage);
   double lead = best.asciiPrior - rival.asciiPrior + rival.familyCost - best.familyCost;
-  for (int b = 0; b < 128; ++b) {
+  for (const int b : readings.present) {
     const std::uint32_t n = readings.counts.total[b];
-    if (n == 0) continue;
     double weightLead = best.weights[b] - rival.weights[b];
     if (!sameFamily && n == 1 && best.letters[b] && rival.letters[b]) {
       weightLead = std::min(weightLead, kSingleByteLead);
@@ -533,17 +532,35 @@ double Lead(const TSampleReadings& readings, std::size_t bestPage, std::size_t r
 bool Plausible(const TSampleReadings& readings, std::size_t page) {
   const TReading& reading = readings.pages[page];
   double total = 0.0;
-  for (std::uint32_t n : readings.counts.total) total += n;
+  for (const int b : readings.present) total += readings.counts.total[b];
   if (reading.hardTotal > kMostHardPerByte * total) return false;
   return reading.letterCount < kLeastLettersJudged ||
          reading.surprise <= kMostSurprise * reading.letterCount;
 }
 
-bool DecodeAlike(const TSampleCounts& counts, std::size_t p, std::size_t q) {
-  for (int b = 0; b < 128; ++b) {
-    if (counts.total[b] != 0 && kCodePageUpperHalves[p][b] != kCodePageUpperHalves[q][b]) {
-      return false;
-    }
+bool DecodeAlike(const TPresentBytes& present, std::size_t p, std::size_t q) {
+  for (const int b : present) {
+    if (kCodePageUpperHalves[p][b] != kCodePageUpperHalves[q][b]) return false;
   }
   return true;
+}
+
+void TPresentBytes::Take(const TSampleCounts& counts) {
+  count_ = 0;
+  std::size_t cells = 0;
+  for (int b = 0; b < 128; ++b) {
+    if (counts.total[b] == 0) continue;
+    bytes_[count_] = static_cast<std::uint8_t>(b);
+    cellsFrom_[count_] = static_cast<std::uint16_t>(cells);
+    for (int left = 0; left < kSides; ++left) {
+      for (int right = 0; right < kSides; ++right) {
+        const std::uint32_t c = counts.around[b][left][right];
+        if (c != 0) {
+          cells_[cells++] = {static_cast<std::uint8_t>(left), static_cast<std::uint8_t>(right), c};
+        }
+      }
+    }
+    cellByte_[b] = static_cast<std::uint8_t>(count_++);
+  }
+  cellsFrom_[count_] = static_cast<std::uint16_t>(cells);
 }

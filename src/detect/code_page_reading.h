@@ -24,7 +24,8 @@ struct TReading {
   double asciiPrior = 0.0;   // what the ASCII letters say of that language
   double familyCost = 0.0;   // of that language in this page
   // What each byte adds to the score: its weight with its soft costs, less
-  // its hard costs; whether it is a letter here.
+  // its hard costs; whether it is a letter here. Set for the bytes the
+  // sample holds only.
   double weights[128] = {};
   double hardCosts[128] = {};
   bool letters[128] = {};
@@ -36,8 +37,46 @@ struct TReading {
   double hardTotal = 0.0;
 };
 
+// How often a byte stands between neighbours of two classes, where it does.
+struct TAroundCount {
+  std::uint8_t left;
+  std::uint8_t right;
+  std::uint32_t count;
+};
+
+// The bytes above 0x7F (less 0x80) that a sample holds, in order, and the
+// classes of neighbours each has stood between. Text holds few of the 128;
+// the readings look at those only.
+class TPresentBytes {
+ public:
+  // Takes them from the counts of a sample.
+  void Take(const TSampleCounts& counts);
+  const std::uint8_t* begin() const { return bytes_; }
+  const std::uint8_t* end() const { return bytes_ + count_; }
+  struct TCells {
+    const TAroundCount* first;
+    const TAroundCount* last;
+    const TAroundCount* begin() const { return first; }
+    const TAroundCount* end() const { return last; }
+  };
+  // The neighbours' classes of byte `b`, which the sample holds, left
+  // before right.
+  TCells CellsOf(int b) const {
+    const int i = cellByte_[b];
+    return {cells_ + cellsFrom_[i], cells_ + cellsFrom_[i + 1]};
+  }
+
+ private:
+  std::uint8_t bytes_[128];
+  int count_ = 0;
+  std::uint8_t cellByte_[128];
+  std::uint16_t cellsFrom_[129];
+  TAroundCount cells_[128 * kSides * kSides];
+};
+
 struct TSampleReadings {
   TSampleCounts counts{};
+  TPresentBytes present;
   // What the ASCII letters say of each language: zero for the likeliest.
   std::vector<double> asciiPriors;
   // In the order of TCodePage, kUnknown left out.
@@ -62,4 +101,4 @@ double Lead(const TSampleReadings& readings, std::size_t best, std::size_t rival
 bool Plausible(const TSampleReadings& readings, std::size_t page);
 
 // Whether two pages decode every byte above 0x7F that the sample holds alike.
-bool DecodeAlike(const TSampleCounts& counts, std::size_t p, std::size_t q);
+bool DecodeAlike(const TPresentBytes& present, std::size_t p, std::size_t q);

@@ -31,45 +31,65 @@ bool IsAsciiLetter(std::uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= '
 
 // The common short words of every language: a word of up to twelve letters
 // packed into an integer, five bits a letter, with the set of languages that
-// use it; sorted by word.
+// use it. Every word of the first 64 KiB of a sample is looked up, so they
+// stand in an open-addressed hash table; no word packs to zero.
 struct TWord {
   std::uint64_t word;
   std::uint32_t languages;
 };
 constexpr std::size_t kMaxWordLength = 12;
 
-std::vector<TWord> MakeWords() {
-  std::size_t count = 0;
-  const TTextLanguage* languages = TextLanguages(&count);
-  std::vector<TWord> words;
-  for (std::size_t l = 0; l < count && l < 32; ++l) {
-    std::uint64_t word = 0;
-    for (const char* c = languages[l].words;; ++c) {
-      if (*c >= 'a' && *c <= 'z') {
-        word = word << 5 | static_cast<std::uint8_t>(*c & 0x1F);
-        continue;
+class TWordTable {
+ public:
+  TWordTable() {
+    std::size_t count = 0;
+    const TTextLanguage* languages = TextLanguages(&count);
+    std::vector<TWord> words;
+    for (std::size_t l = 0; l < count && l < 32; ++l) {
+      std::uint64_t word = 0;
+      for (const char* c = languages[l].words;; ++c) {
+        if (*c >= 'a' && *c <= 'z') {
+          word = word << 5 | static_cast<std::uint8_t>(*c & 0x1F);
+          continue;
+        }
+        if (word != 0) words.push_back({word, std::uint32_t{1} << l});
+        word = 0;
+        if (*c == '\0') break;
       }
-      if (word != 0) words.push_back({word, std::uint32_t{1} << l});
-      word = 0;
-      if (*c == '\0') break;
+    }
+    while (slots_.size() < 2 * words.size()) slots_.resize(slots_.empty() ? 64 : 2 * slots_.size());
+    mask_ = slots_.size() - 1;
+    for (const TWord& w : words) {
+      TWord& slot = Slot(w.word);
+      slot.word = w.word;
+      slot.languages |= w.languages;
     }
   }
-  std::sort(words.begin(), words.end(),
-            [](const TWord& a, const TWord& b) { return a.word < b.word; });
-  // One entry per word, with every language that uses it.
-  std::vector<TWord> merged;
-  for (const TWord& w : words) {
-    if (!merged.empty() && merged.back().word == w.word) {
-      merged.back().languages |= w.languages;
-    } else {
-      merged.push_back(w);
-    }
-  }
-  return merged;
-}
 
-const std::vector<TWord>& Words() {
-  static const std::vector<TWord> words = MakeWords();
+  // The languages that use `word`, none where it is no common word.
+  std::uint32_t LanguagesOf(std::uint64_t word) const {
+    for (std::size_t i = Hash(word);; i = (i + 1) & mask_) {
+      if (slots_[i].word == word) return slots_[i].languages;
+      if (slots_[i].word == 0) return 0;
+    }
+  }
+
+ private:
+  std::size_t Hash(std::uint64_t word) const {
+    return static_cast<std::size_t>((word * 0x9E3779B97F4A7C15u) >> 32) & mask_;
+  }
+  TWord& Slot(std::uint64_t word) {
+    std::size_t i = Hash(word);
+    while (slots_[i].word != 0 && slots_[i].word != word) i = (i + 1) & mask_;
+    return slots_[i];
+  }
+
+  std::vector<TWord> slots_;
+  std::size_t mask_ = 0;
+};
+
+const TWordTable& Words() {
+  static const TWordTable words;
   return words;
 }
 
@@ -85,32 +105,34 @@ bool IsDirective(const std::uint8_t* data, std::size_t start) {
 // word).
 void CountAscii(const std::uint8_t* data, std::size_t size, TSampleCounts& counts) {
   const std::size_t end = std::min(size, kAsciiSample);
-  const std::vector<TWord>& words = Words();
+  const TWordTable& words = Words();
   std::uint32_t letters[32] = {};
-  std::size_t start = 0;
-  for (std::size_t k = 0; k <= end; ++k) {
-    const std::uint8_t c = k < end ? data[k] : ' ';
-    if (IsAsciiLetter(c)) continue;
-    if (k > start && !IsDirective(data, start)) {
-      // Bit 0x20 folds the case; the index of a letter in the alphabet is
-      // the low five bits, 1 to 26.
-      for (std::size_t i = start; i < k; ++i) ++letters[data[i] & 0x1F];
-      const std::size_t length = k - start;
-      if (length >= 2 && length <= kMaxWordLength && c < 0x80 &&
-          (start == 0 || data[start - 1] < 0x80)) {
-        std::uint64_t word = 0;
-        for (std::size_t i = start; i < k; ++i) word = word << 5 | (data[i] & 0x1F);
-        const auto found = std::lower_bound(
-            words.begin(), words.end(), word,
-            [](const TWord& w, std::uint64_t key) { return w.word < key; });
-        if (found != words.end() && found->word == word) {
-          for (int l = 0; l < 32; ++l) {
-            if (found->languages >> l & 1) ++counts.wordHits[l];
-          }
-        }
+  std::size_t k = 0;
+  for (;;) {
+    while (k < end && !IsAsciiLetter(data[k])) ++k;
+    if (k == end) break;
+    const std::size_t start = k;
+    // Bit 0x20 folds the case; the index of a letter in the alphabet is the
+    // low five bits, 1 to 26. Words longer than twelve letters shift theirs
+    // out, and are not looked up.
+    std::uint64_t word = 0;
+    for (; k < end && IsAsciiLetter(data[k]); ++k) {
+      word = word << 5 | (data[k] & 0x1F);
+      ++letters[data[k] & 0x1F];
+    }
+    if (IsDirective(data, start)) {
+      for (std::size_t i = start; i < k; ++i) --letters[data[i] & 0x1F];
+      continue;
+    }
+    // The end of the counted bytes counts as a space.
+    const std::uint8_t after = k < end ? data[k] : ' ';
+    const std::size_t length = k - start;
+    if (length >= 2 && length <= kMaxWordLength && after < 0x80 &&
+        (start == 0 || data[start - 1] < 0x80)) {
+      for (std::uint32_t in = words.LanguagesOf(word); in != 0; in &= in - 1) {
+        ++counts.wordHits[__builtin_ctz(in)];
       }
     }
-    start = k + 1;
   }
   for (int k = 0; k < 26; ++k) counts.ascii[k] = letters[k + 1];
 }
