@@ -1,5 +1,7 @@
 #include "app/json_output.h"
 
+#include <charconv>
+
 #include "LxKonsole/konsole.h"
 #include "app/check_mode.h"
 #include "app/conversion.h"
@@ -51,8 +53,23 @@ std::string Base64(const std::string& bytes) {
   return out;
 }
 
-std::string JsonNumber(const std::optional<std::uint64_t>& value) {
-  return value ? std::to_string(*value) : "null";
+void AppendJsonNumber(std::string& out, const std::optional<std::uint64_t>& value) {
+  if (!value) {
+    out += "null";
+    return;
+  }
+  char digits[24];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, *value).ptr);
+}
+
+// The kinds' names as JSON strings, made once.
+const std::string& KindJson(TCharsetKind kind) {
+  static const std::array<std::string, kCharsetKindCount> names = [] {
+    std::array<std::string, kCharsetKindCount> made;
+    for (int k = 0; k < kCharsetKindCount; ++k) made[k] = JsonString(EncodeLosslessUtf8(KindNames[k]));
+    return made;
+  }();
+  return names[kind];
 }
 
 const char* FormName(TUnicodeForm form) {
@@ -200,42 +217,80 @@ std::string JsonUnits(const std::u16string& units) {
   return "{\"bytes\":\"" + Base64(bytes) + "\"}";
 }
 
+void AppendJsonPath(std::string& out, const std::u16string& path) {
+  if (HasLoneSurrogate(path)) {
+    out += "{\"bytes\":\"" + Base64(platform::PathBytes(path)) + "\"}";
+    return;
+  }
+  // Every file of a tree passes here: the UTF-8 form is kept per thread
+  // rather than made anew.
+  thread_local std::string utf8;
+  utf8.clear();
+  AppendLosslessUtf8(utf8, path);
+  out += "{\"text\":";
+  AppendJsonString(out, utf8);
+  out += '}';
+}
+
 std::string JsonPath(const std::u16string& path) {
-  if (HasLoneSurrogate(path)) return "{\"bytes\":\"" + Base64(platform::PathBytes(path)) + "\"}";
-  return "{\"text\":" + JsonString(Utf8(path)) + "}";
+  std::string out;
+  AppendJsonPath(out, path);
+  return out;
+}
+
+void AppendJsonFileRecord(std::string& record, const TFileResult& result,
+                          std::optional<bool> violation, bool conversionOn,
+                          const TConversionRecord* conversion) {
+  const TFileFacts& facts = result.facts;
+  const auto field = [&record](const char* name, const std::optional<std::uint64_t>& value) {
+    record += name;
+    AppendJsonNumber(record, value);
+  };
+  const auto offset = [](const std::optional<TTextPosition>& place) {
+    return place ? std::optional<std::uint64_t>(place->offset) : std::nullopt;
+  };
+  record += "{\"type\":\"file\",\"kind\":";
+  record += KindJson(result.kind);
+  record += ",\"detail\":";
+  record += DetailName(result.kind, facts);
+  record += ",\"path\":";
+  AppendJsonPath(record, result.path);
+  record += ",\"rel\":";
+  if (result.relativeIsListed) {
+    record += JsonUnits(result.relative);
+  } else {
+    AppendJsonPath(record, result.relative);
+  }
+  field(",\"size\":", facts.size);
+  record += ",\"bom\":";
+  record += MarkBytes(facts.bom, result.kind == ckUnicode ? facts.form : TUnicodeForm::kNone);
+  field(",\"first_non_ascii\":", facts.firstNonAscii);
+  field(",\"first_invalid\":", facts.firstInvalid);
+  field(",\"line\":", facts.line);
+  field(",\"column\":", facts.line ? facts.column : std::nullopt);
+  field(",\"first_nul\":", offset(facts.Places().firstNul));
+  field(",\"first_surrogate\":", offset(facts.Places().firstSurrogate));
+  record += ",\"suspect\":";
+  record += JsonSuspects(facts);
+  record += ",\"codepage\":";
+  const char* page = CodePageName(facts.codePage);
+  if (page != nullptr) {
+    AppendJsonString(record, page);
+  } else {
+    record += "null";
+  }
+  record += ",\"error\":";
+  record += FailureName(facts.failure);
+  if (violation) record += *violation ? ",\"violation\":true" : ",\"violation\":false";
+  if (conversionOn) record += ConversionFields(conversion);
+  record += "}\n";
 }
 
 std::string JsonFileRecord(const TFileResult& result, std::optional<bool> violation,
                            bool conversionOn, const TConversionRecord* conversion) {
-  const TFileFacts& facts = result.facts;
-  std::string record = "{\"type\":\"file\",\"kind\":" + JsonString(Utf8(KindNames[result.kind]));
-  record += ",\"detail\":";
-  record += DetailName(result.kind, facts);
-  record += ",\"path\":" + JsonPath(result.path);
-  record += ",\"rel\":" + (result.relativeIsListed ? JsonUnits(result.relative)
-                                                   : JsonPath(result.relative));
-  record += ",\"size\":" + JsonNumber(facts.size);
-  record += ",\"bom\":";
-  record += MarkBytes(facts.bom, result.kind == ckUnicode ? facts.form : TUnicodeForm::kNone);
-  record += ",\"first_non_ascii\":" + JsonNumber(facts.firstNonAscii);
-  record += ",\"first_invalid\":" + JsonNumber(facts.firstInvalid);
-  record += ",\"line\":" + JsonNumber(facts.line);
-  record += ",\"column\":" + JsonNumber(facts.line ? facts.column : std::nullopt);
-  record += ",\"first_nul\":" +
-            JsonNumber(facts.Places().firstNul ? std::optional<std::uint64_t>(facts.Places().firstNul->offset)
-                                      : std::nullopt);
-  record += ",\"first_surrogate\":" +
-            JsonNumber(facts.Places().firstSurrogate
-                           ? std::optional<std::uint64_t>(facts.Places().firstSurrogate->offset)
-                           : std::nullopt);
-  record += ",\"suspect\":" + JsonSuspects(facts);
-  const char* page = CodePageName(facts.codePage);
-  record += ",\"codepage\":" + (page != nullptr ? JsonString(page) : std::string("null"));
-  record += ",\"error\":";
-  record += FailureName(facts.failure);
-  if (violation) record += std::string(",\"violation\":") + (*violation ? "true" : "false");
-  if (conversionOn) record += ConversionFields(conversion);
-  return record + "}\n";
+  std::string record;
+  AppendJsonFileRecord(record, result, violation, conversionOn, conversion);
+  return record;
 }
 
 bool TJsonLines::Open() { return out_.Create(); }
@@ -250,7 +305,9 @@ void TJsonLines::Report(const TFileReport& file) {
   if (file.verdict) violation = file.verdict->violation();
   // A file the conversion took has its record whatever /F lists.
   if (file.listed || file.conversion != nullptr) {
-    out_.Write(JsonFileRecord(result, violation, RunSettings.Convert.On, file.conversion));
+    record_.clear();
+    AppendJsonFileRecord(record_, result, violation, RunSettings.Convert.On, file.conversion);
+    out_.Write(record_);
   }
 }
 
