@@ -7,6 +7,7 @@
 
 #include "app/file_list.h"
 #include "app/json_output.h"
+#include "app/json_text.h"
 #include "app/report_output.h"
 #include "app/switches.h"
 #include "platform/text.h"
@@ -143,6 +144,37 @@ TEST(FileListReader, UnitsOfAUtf16ListAreMarked) {
   bytes.End();
   ASSERT_TRUE(bytes.Next(entry));
   EXPECT_FALSE(entry.fromUtf16);
+}
+
+// Names are scanned eight bytes at a time for characters to escape: every
+// ASCII byte and a multi-byte character, at every place of a long name,
+// comes out as escaping byte by byte gives it.
+TEST(JsonString, EscapesAtEveryPlaceOfALongText) {
+  const auto escaped = [](unsigned char c) -> std::string {
+    switch (c) {
+      case '"': return "\\\"";
+      case '\\': return "\\\\";
+      case '\n': return "\\n";
+      case '\r': return "\\r";
+      case '\t': return "\\t";
+    }
+    if (c < 0x20) {
+      const char digits[] = "0123456789abcdef";
+      return std::string("\\u00") + digits[c >> 4] + digits[c & 15];
+    }
+    return std::string(1, static_cast<char>(c));
+  };
+  std::vector<std::string> pieces;
+  for (int c = 0; c < 0x80; ++c) pieces.push_back(std::string(1, static_cast<char>(c)));
+  pieces.push_back("\xC3\xA4");
+  for (const std::string& piece : pieces) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      const std::string text = std::string(at, 'x') + piece + std::string(19 - at, 'y');
+      std::string expected = "\"";
+      for (const char c : text) expected += escaped(static_cast<unsigned char>(c));
+      EXPECT_EQ(JsonString(text), expected + "\"") << "byte " << int(piece[0]) << " at " << at;
+    }
+  }
 }
 
 TEST(JsonPath, TextWhereValidElseTheExactBytes) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "detect/code_page.h"
 #include "detect/code_page_text.h"
@@ -196,6 +197,9 @@ TByteRole SignRole(char32_t sign) {
 constexpr std::uint8_t kWordLetter = 1;   // a word of one letter
 constexpr std::uint8_t kFinalLetter = 2;  // only at the end of a word
 
+// The readings judge every language side by side in arrays of this size.
+constexpr std::size_t kMostLanguages = 64;
+
 // The weights of every byte of every page in every language, worked out once.
 struct TPageModel {
   std::size_t languages = 0;
@@ -262,6 +266,7 @@ void AddLanguageWeights(TPageModel& model, std::size_t l) {
 TPageModel MakePageModel() {
   TPageModel model;
   model.language = TextLanguages(&model.languages);
+  if (model.languages > kMostLanguages) std::abort();
   for (std::size_t page = 0; page < kCodePageCount; ++page) {
     for (int byte = 0; byte < 128; ++byte) {
       const TCodePageCharFacts& facts = kCodePageFacts[page][byte];
@@ -391,11 +396,17 @@ void AddContextCosts(const TSampleCounts& counts, const TPresentBytes& present,
 
 std::vector<double> AsciiPriors(const TPageModel& model, const TSampleCounts& counts) {
   std::vector<double> priors(model.languages, 0.0);
+  // Letter by letter over all languages, each language's terms added in the
+  // order of the alphabet; a letter the sample lacks adds nothing.
+  double letters[kMostLanguages] = {};
+  for (int k = 0; k < 26; ++k) {
+    if (counts.ascii[k] == 0) continue;
+    const double n = counts.ascii[k];
+    for (std::size_t l = 0; l < model.languages; ++l) letters[l] += n * model.asciiWeights[l][k];
+  }
   double best = -HUGE_VAL;
   for (std::size_t l = 0; l < model.languages; ++l) {
-    double letters = 0.0;
-    for (int k = 0; k < 26; ++k) letters += counts.ascii[k] * model.asciiWeights[l][k];
-    priors[l] = kAsciiTrust * letters + (l < 32 ? kWordHit * counts.wordHits[l] : 0.0);
+    priors[l] = kAsciiTrust * letters[l] + (l < 32 ? kWordHit * counts.wordHits[l] : 0.0);
     best = std::max(best, priors[l]);
   }
   for (double& prior : priors) prior = std::max(-kAsciiCap, prior - best);
@@ -447,15 +458,32 @@ void ReadPage(const TPageModel& model, const TSampleCounts& counts,
   };
   // The language the letters read best as, after the ASCII letters' say and
   // the family of the page.
+  // Byte by byte over all languages at once, which adds each language's
+  // terms in the same order as language by language would.
   const TScriptFamily family = FamilyOf(page);
+  double judged[kMostLanguages];
+  for (std::size_t l = 0; l < model.languages; ++l) {
+    judged[l] = priors[l] - FamilyCost(model.language[l], family);
+  }
+  for (const int b : present) {
+    if (!byLanguage(b)) continue;
+    const double count = CharCount(counts.total[b]);
+    if (roles[b].role == kRoleJoiner) {
+      for (std::size_t l = 0; l < model.languages; ++l) judged[l] += count * weightIn(b, l);
+      continue;
+    }
+    const float* weights = &model.letterWeights[model.At(page, b, 0)];
+    const std::uint8_t* flags = &model.letterFlags[model.At(page, b, 0)];
+    for (std::size_t l = 0; l < model.languages; ++l) {
+      const double alone = flags[l] & kWordLetter ? 0.0 : aloneCost[b];
+      const double followed = flags[l] & kFinalLetter ? followedCost[b] : 0.0;
+      judged[l] += count * (weights[l] - alone - followed);
+    }
+  }
   double best = -HUGE_VAL;
   for (std::size_t l = 0; l < model.languages; ++l) {
-    double judged = priors[l] - FamilyCost(model.language[l], family);
-    for (const int b : present) {
-      if (byLanguage(b)) judged += CharCount(counts.total[b]) * weightIn(b, l);
-    }
-    if (judged > best) {
-      best = judged;
+    if (judged[l] > best) {
+      best = judged[l];
       reading.language = l;
     }
   }

@@ -103,25 +103,36 @@ bool IsDirective(const std::uint8_t* data, std::size_t start) {
 // words among them: a run of two to twelve letters between bytes that are
 // neither letters nor above 0x7F (a run beside such a byte is a piece of a
 // word).
+// Each byte's place in the alphabet, 1 to 26 for a and A to z and Z, 0 for
+// any other byte.
+constexpr std::array<std::uint8_t, 256> MakeLetterCodes() {
+  std::array<std::uint8_t, 256> codes{};
+  for (int c = 'a'; c <= 'z'; ++c) {
+    codes[c] = static_cast<std::uint8_t>(c - 'a' + 1);
+    codes[c - 'a' + 'A'] = static_cast<std::uint8_t>(c - 'a' + 1);
+  }
+  return codes;
+}
+constexpr std::array<std::uint8_t, 256> kLetterCode = MakeLetterCodes();
+
 void CountAscii(const std::uint8_t* data, std::size_t size, TSampleCounts& counts) {
   const std::size_t end = std::min(size, kAsciiSample);
   const TWordTable& words = Words();
   std::uint32_t letters[32] = {};
   std::size_t k = 0;
   for (;;) {
-    while (k < end && !IsAsciiLetter(data[k])) ++k;
+    while (k < end && kLetterCode[data[k]] == 0) ++k;
     if (k == end) break;
     const std::size_t start = k;
-    // Bit 0x20 folds the case; the index of a letter in the alphabet is the
-    // low five bits, 1 to 26. Words longer than twelve letters shift theirs
-    // out, and are not looked up.
+    // Five bits a letter; words longer than twelve letters shift theirs out,
+    // and are not looked up.
     std::uint64_t word = 0;
-    for (; k < end && IsAsciiLetter(data[k]); ++k) {
-      word = word << 5 | (data[k] & 0x1F);
-      ++letters[data[k] & 0x1F];
+    for (std::uint8_t code; k < end && (code = kLetterCode[data[k]]) != 0; ++k) {
+      word = word << 5 | code;
+      ++letters[code];
     }
     if (IsDirective(data, start)) {
-      for (std::size_t i = start; i < k; ++i) --letters[data[i] & 0x1F];
+      for (std::size_t i = start; i < k; ++i) --letters[kLetterCode[data[i]]];
       continue;
     }
     // The end of the counted bytes counts as a space.
