@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "detect/code_page.h"
 #include "detect/code_page_text.h"
@@ -197,9 +196,6 @@ TByteRole SignRole(char32_t sign) {
 constexpr std::uint8_t kWordLetter = 1;   // a word of one letter
 constexpr std::uint8_t kFinalLetter = 2;  // only at the end of a word
 
-// The readings judge every language side by side in arrays of this size.
-constexpr std::size_t kMostLanguages = 64;
-
 // The weights of every byte of every page in every language, worked out once.
 struct TPageModel {
   std::size_t languages = 0;
@@ -266,7 +262,6 @@ void AddLanguageWeights(TPageModel& model, std::size_t l) {
 TPageModel MakePageModel() {
   TPageModel model;
   model.language = TextLanguages(&model.languages);
-  if (model.languages > kMostLanguages) std::abort();
   for (std::size_t page = 0; page < kCodePageCount; ++page) {
     for (int byte = 0; byte < 128; ++byte) {
       const TCodePageCharFacts& facts = kCodePageFacts[page][byte];
@@ -398,7 +393,7 @@ std::vector<double> AsciiPriors(const TPageModel& model, const TSampleCounts& co
   std::vector<double> priors(model.languages, 0.0);
   // Letter by letter over all languages, each language's terms added in the
   // order of the alphabet; a letter the sample lacks adds nothing.
-  double letters[kMostLanguages] = {};
+  double letters[kMostTextLanguages] = {};
   for (int k = 0; k < 26; ++k) {
     if (counts.ascii[k] == 0) continue;
     const double n = counts.ascii[k];
@@ -461,7 +456,7 @@ void ReadPage(const TPageModel& model, const TSampleCounts& counts,
   // Byte by byte over all languages at once, which adds each language's
   // terms in the same order as language by language would.
   const TScriptFamily family = FamilyOf(page);
-  double judged[kMostLanguages];
+  double judged[kMostTextLanguages];
   for (std::size_t l = 0; l < model.languages; ++l) {
     judged[l] = priors[l] - FamilyCost(model.language[l], family);
   }

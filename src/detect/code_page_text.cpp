@@ -367,6 +367,9 @@ constexpr bool Sorted(const TSign* signs, std::size_t count) {
 static_assert(Sorted(kSigns, std::size(kSigns)), "SignUse looks signs up by halves");
 
 
+// The languages and the mixed text.
+static_assert(std::size(kLanguages) + 1 <= kMostTextLanguages);
+
 std::vector<TTextLanguage> MakeLanguages() {
   std::vector<TTextLanguage> languages(std::begin(kLanguages), std::end(kLanguages));
   static std::vector<TLetterShare> mixed;

@@ -52,6 +52,8 @@ struct TTextLanguage {
 // in Latin script, such as a list of place names: it holds every letter of
 // the others alike.
 const TTextLanguage* TextLanguages(std::size_t* count);
+// At most this many, so that they can be judged side by side in arrays.
+constexpr std::size_t kMostTextLanguages = 64;
 
 // How a sign other than a letter behaves in text.
 enum class TSignUse : std::uint8_t {
