@@ -32,6 +32,10 @@ std::size_t TakeNumber(const std::string& in, std::size_t& at) {
 void AppendUnits(std::string& out, std::u16string_view units) {
   for (std::size_t i = 0; i < units.size(); ++i) {
     char32_t c = units[i];
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
         units[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
@@ -44,6 +48,11 @@ void AppendUnits(std::string& out, std::u16string_view units) {
 void TakeUnits(const std::string& in, std::size_t at, std::size_t end, std::u16string& out) {
   while (at < end) {
     const auto lead = static_cast<unsigned char>(in[at]);
+    if (lead < 0x80) {
+      out.push_back(lead);
+      ++at;
+      continue;
+    }
     const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     char32_t c = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(in[at + k]) & 0x3F);
@@ -64,17 +73,19 @@ void TCompactLines::push_back(const std::u16string& line) {
   const std::size_t shared =
       static_cast<std::size_t>(std::mismatch(line.begin(), line.begin() + std::min(line.size(), last_.size()),
                                              last_.begin()).first - line.begin());
-  std::string rest;
-  AppendUnits(rest, std::u16string_view(line).substr(shared));
-  std::string record;
+  std::string& record = record_;
+  record.clear();
+  AppendUnits(record, std::u16string_view(line).substr(shared));
+  const std::size_t restSize = record.size();
   AppendNumber(record, shared);
-  AppendNumber(record, rest.size());
-  record += rest;
-  if (blocks_.empty() || blocks_.back().size() + record.size() > blocks_.back().capacity()) {
+  AppendNumber(record, restSize);
+  const std::size_t size = record.size();
+  if (blocks_.empty() || blocks_.back().size() + size > blocks_.back().capacity()) {
     blocks_.emplace_back();
-    blocks_.back().reserve(std::max(kBlockSize, record.size()));
+    blocks_.back().reserve(std::max(kBlockSize, size));
   }
-  blocks_.back() += record;
+  // The two numbers first, then the rest of the line.
+  blocks_.back().append(record, restSize, size - restSize).append(record, 0, restSize);
   last_ = line;
   ++count_;
 }

@@ -25,5 +25,7 @@ class TCompactLines {
  private:
   std::vector<std::string> blocks_;
   std::u16string last_;
+  // The record being made, kept for its capacity.
+  std::string record_;
   std::size_t count_ = 0;
 };
