@@ -208,6 +208,11 @@ struct TPageModel {
   std::vector<double> expected;
   // The logarithm of each ASCII letter's share of each language's text.
   std::vector<std::array<double, 26>> asciiWeights;
+  // [first page][second page]: the bytes that the two pages, of one family,
+  // read alike: the same role and, for a letter, the same weights and
+  // flags in every language. A sample of such bytes only reads alike in
+  // both, so the second takes the first one's reading.
+  TByteSet readAlike[kCodePageCount][kCodePageCount];
 
   std::size_t At(std::size_t page, int byte, std::size_t l) const {
     return (page * 128 + byte) * languages + l;
@@ -291,6 +296,22 @@ TPageModel MakePageModel() {
   model.expected.resize(model.languages);
   model.asciiWeights.resize(model.languages);
   for (std::size_t l = 0; l < model.languages; ++l) AddLanguageWeights(model, l);
+  for (std::size_t p = 0; p < kCodePageCount; ++p) {
+    for (std::size_t q = 0; q < kCodePageCount; ++q) {
+      if (FamilyOf(p) != FamilyOf(q)) continue;
+      for (int byte = 0; byte < 128; ++byte) {
+        const TByteRole& a = model.roles[p][byte];
+        const TByteRole& b = model.roles[q][byte];
+        bool alike = a.role == b.role && a.upper == b.upper && a.weight == b.weight &&
+                     a.afterDigit == b.afterDigit && a.byWords == b.byWords && a.opens == b.opens;
+        for (std::size_t l = 0; l < model.languages && alike; ++l) {
+          alike = model.LetterWeight(p, byte, l) == model.LetterWeight(q, byte, l) &&
+                  model.LetterFlags(p, byte, l) == model.LetterFlags(q, byte, l);
+        }
+        if (alike) model.readAlike[p][q].Add(byte);
+      }
+    }
+  }
   return model;
 }
 
@@ -512,8 +533,27 @@ bool ReadSample(const std::uint8_t* data, std::size_t size, TSampleReadings& rea
   readings.asciiPriors = AsciiPriors(model, readings.counts);
   readings.present.Take(readings.counts);
   for (std::size_t page = 0; page < kCodePageCount; ++page) {
-    ReadPage(model, readings.counts, readings.present, readings.asciiPriors, page,
-             readings.pages[page]);
+    TReading& reading = readings.pages[page];
+    std::size_t alike = 0;
+    while (alike < page && !readings.present.Within(model.readAlike[alike][page])) ++alike;
+    if (alike == page) {
+      ReadPage(model, readings.counts, readings.present, readings.asciiPriors, page, reading);
+      continue;
+    }
+    const TReading& same = readings.pages[alike];
+    reading.open = same.open;
+    reading.score = same.score;
+    reading.language = same.language;
+    reading.asciiPrior = same.asciiPrior;
+    reading.familyCost = same.familyCost;
+    reading.surprise = same.surprise;
+    reading.letterCount = same.letterCount;
+    reading.hardTotal = same.hardTotal;
+    for (const int b : readings.present) {
+      reading.weights[b] = same.weights[b];
+      reading.hardCosts[b] = same.hardCosts[b];
+      reading.letters[b] = same.letters[b];
+    }
   }
   readings.weight = 0.0;
   for (const int b : readings.present) readings.weight += CharCount(readings.counts.total[b]);
@@ -570,6 +610,7 @@ bool DecodeAlike(const TPresentBytes& present, std::size_t p, std::size_t q) {
 
 void TPresentBytes::Take(const TSampleCounts& counts) {
   count_ = 0;
+  set_ = TByteSet();
   std::size_t cells = 0;
   for (int b = 0; b < 128; ++b) {
     if (counts.total[b] == 0) continue;
@@ -584,6 +625,7 @@ void TPresentBytes::Take(const TSampleCounts& counts) {
       }
     }
     cellByte_[b] = static_cast<std::uint8_t>(count_++);
+    set_.Add(b);
   }
   cellsFrom_[count_] = static_cast<std::uint16_t>(cells);
 }

@@ -44,6 +44,18 @@ struct TAroundCount {
   std::uint32_t count;
 };
 
+// A set of bytes above 0x7F (less 0x80).
+class TByteSet {
+ public:
+  void Add(int b) { bits_[b >> 6] |= std::uint64_t{1} << (b & 63); }
+  bool Within(const TByteSet& other) const {
+    return (bits_[0] & ~other.bits_[0]) == 0 && (bits_[1] & ~other.bits_[1]) == 0;
+  }
+
+ private:
+  std::uint64_t bits_[2] = {};
+};
+
 // The bytes above 0x7F (less 0x80) that a sample holds, in order, and the
 // classes of neighbours each has stood between. Text holds few of the 128;
 // the readings look at those only.
@@ -53,6 +65,8 @@ class TPresentBytes {
   void Take(const TSampleCounts& counts);
   const std::uint8_t* begin() const { return bytes_; }
   const std::uint8_t* end() const { return bytes_ + count_; }
+  // Whether every byte the sample holds is in `set`.
+  bool Within(const TByteSet& set) const { return set_.Within(set); }
   struct TCells {
     const TAroundCount* first;
     const TAroundCount* last;
@@ -69,6 +83,7 @@ class TPresentBytes {
  private:
   std::uint8_t bytes_[128];
   int count_ = 0;
+  TByteSet set_;
   std::uint8_t cellByte_[128];
   std::uint16_t cellsFrom_[129];
   TAroundCount cells_[128 * kSides * kSides];

@@ -27,6 +27,15 @@ constexpr std::array<std::uint8_t, 256> MakeSides() {
 }
 constexpr std::array<std::uint8_t, 256> kSideOf = MakeSides();
 
+// The eight bytes in the order they stand, first in the lowest.
+std::uint64_t LittleEndian(std::uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  return __builtin_bswap64(word);
+#else
+  return word;
+#endif
+}
+
 bool IsAsciiLetter(std::uint8_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
 // The common short words of every language: a word of up to twelve letters
@@ -190,6 +199,13 @@ bool CountSample(const std::uint8_t* data, std::size_t size, TSampleCounts& coun
       std::memcpy(&word, data + i, 8);
       if (word & kHighBits) break;
       i += 8;
+    }
+    if (i + 8 <= size) {
+      // The first of the eight bytes above 0x7F (the lowest byte of the
+      // little-endian word comes first).
+      std::uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      i += static_cast<std::size_t>(__builtin_ctzll(LittleEndian(word) & kHighBits)) / 8;
     }
     while (i < size && data[i] < 0x80) ++i;
     if (i == size) break;
