@@ -450,8 +450,6 @@ void ReadPage(const TPageModel& model, const TSampleCounts& counts,
   double soft[128], hard[128], alone[128], followed[128];
   for (const int b : present) soft[b] = hard[b] = alone[b] = followed[b] = 0.0;
   AddContextCosts(counts, present, roles, soft, hard, alone, followed);
-  // What one occurrence of a letter or a joiner weighs in a language, on
-  // average.
   // The costs of standing alone and of being followed, per occurrence, are
   // worked out once rather than for each language.
   double aloneCost[128], followedCost[128];
@@ -459,6 +457,8 @@ void ReadPage(const TPageModel& model, const TSampleCounts& counts,
     aloneCost[b] = kLoneLetter * alone[b] / counts.total[b];
     followedCost[b] = kNotFinal * followed[b] / counts.total[b];
   }
+  // What one occurrence of a letter or a joiner weighs in a language, on
+  // average.
   const auto weightIn = [&](int b, std::size_t l) {
     if (roles[b].role == kRoleJoiner) {
       return roles[b].weight - (model.language[l].apostrophes ? 0.0 : kNoApostrophes);
@@ -473,9 +473,9 @@ void ReadPage(const TPageModel& model, const TSampleCounts& counts,
     return IsLetter(roles[b].role) || roles[b].role == kRoleJoiner;
   };
   // The language the letters read best as, after the ASCII letters' say and
-  // the family of the page.
-  // Byte by byte over all languages at once, which adds each language's
-  // terms in the same order as language by language would.
+  // the family of the page; judged byte by byte over all languages at once,
+  // which adds each language's terms in the order language by language
+  // would.
   const TScriptFamily family = FamilyOf(page);
   double judged[kMostTextLanguages];
   for (std::size_t l = 0; l < model.languages; ++l) {
@@ -484,17 +484,7 @@ void ReadPage(const TPageModel& model, const TSampleCounts& counts,
   for (const int b : present) {
     if (!byLanguage(b)) continue;
     const double count = CharCount(counts.total[b]);
-    if (roles[b].role == kRoleJoiner) {
-      for (std::size_t l = 0; l < model.languages; ++l) judged[l] += count * weightIn(b, l);
-      continue;
-    }
-    const float* weights = &model.letterWeights[model.At(page, b, 0)];
-    const std::uint8_t* flags = &model.letterFlags[model.At(page, b, 0)];
-    for (std::size_t l = 0; l < model.languages; ++l) {
-      const double alone = flags[l] & kWordLetter ? 0.0 : aloneCost[b];
-      const double followed = flags[l] & kFinalLetter ? followedCost[b] : 0.0;
-      judged[l] += count * (weights[l] - alone - followed);
-    }
+    for (std::size_t l = 0; l < model.languages; ++l) judged[l] += count * weightIn(b, l);
   }
   double best = -HUGE_VAL;
   for (std::size_t l = 0; l < model.languages; ++l) {
