@@ -88,9 +88,13 @@ struct TReaders::State {
   bool facts = false;
   std::vector<platform::FileIdentity> passOver;
   std::function<void(const TFileResult&)> report;
-  std::unique_ptr<Slot[]> ring;
+  // The ring, in pieces of kSlotsPerReader slots, each made when the scan
+  // first hands a file to one of its slots: a run over one file pays for
+  // one piece rather than for room for the most readers.
+  std::vector<std::unique_ptr<Slot[]>> ring;
   std::size_t size = 0;
-  // Counters of files, never wrapped: the slot of file n is ring[n % size].
+  // Counters of files, never wrapped: the slot of file n is slot n % size
+  // of the ring.
   std::size_t head = 0;               // the oldest not yet reported (the scan's)
   std::atomic<std::size_t> tail{0};   // the next to hand over
   std::atomic<std::size_t> taken{0};  // the next a reader takes
@@ -105,7 +109,15 @@ struct TReaders::State {
   std::atomic<std::size_t> rangeWorkCount{0};
   std::vector<std::thread> threads;
 
-  Slot& At(std::size_t n) { return ring[n % size]; }
+  Slot& At(std::size_t n) {
+    const std::size_t i = n % size;
+    return ring[i / kSlotsPerReader][i % kSlotsPerReader];
+  }
+  // Makes the piece that holds the slot of file n, before n is handed over.
+  void MakeSlot(std::size_t n) {
+    std::unique_ptr<Slot[]>& piece = ring[n % size / kSlotsPerReader];
+    if (!piece) piece = std::make_unique<Slot[]>(kSlotsPerReader);
+  }
 
   // Scans ranges of `work` until none is left; false when there was none.
   bool HelpWith(RangeWork& ranges, std::uint8_t* buffer, std::unique_lock<std::mutex>& lock) {
@@ -306,7 +318,7 @@ TReaders::TReaders(TReadSettings settings) : state_(std::make_unique<State>()) {
   if (state_->count == 1 && !state_->adaptive) return;
   // The ring has room for the most readers the run may get.
   state_->size = kSlotsPerReader * static_cast<std::size_t>(state_->most);
-  state_->ring = std::make_unique<Slot[]>(state_->size);
+  state_->ring.resize(static_cast<std::size_t>(state_->most));
   state_->scanHelpers = std::make_unique<State::Helpers>(*state_, nullptr);
 }
 
@@ -329,6 +341,7 @@ void TReaders::Submit(TReadJob job) {
   s.MaybeGrow();
   while (s.tail.load() - s.head == s.size) s.ReportOldest(true);
   if (s.tail.load() > s.head) s.Start();
+  s.MakeSlot(s.tail.load());
   s.At(s.tail.load()).job = std::move(job);
   ++s.tail;
   if (s.sleepers.load() > 0) {
