@@ -53,8 +53,8 @@ void TakeUnits(const std::string& in, std::size_t at, std::size_t end, std::u16s
       ++at;
       continue;
     }
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = lead & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) c = c << 6 | (static_cast<unsigned char>(in[at + k]) & 0x3F);
     at += length;
     if (c >= 0x10000) {

@@ -236,8 +236,8 @@ struct TReaders::State {
   // less than half the processors busy: the readers there wait on the
   // device (a cold cache, a share), and a device serves many reads at once
   // faster than a few. Doubling reaches the most readers within a few
-  // looks, before a cold scan of a second or two is half over; one reader
-  // a look took most of it. A warm run keeps the processors busy and never
+  // looks, before a cold scan of a second or two is half over; adding one
+  // a look would take most of it. A warm run keeps the processors busy and never
   // grows; what grows stays until the scan ends. Looked at every 50 ms, by
   // the scan's thread.
   void MaybeGrow() {
