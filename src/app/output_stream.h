@@ -35,6 +35,7 @@ class TOutputStream {
   void ReportNotWritten();
 
   static constexpr std::size_t kFlushSize = 64 * 1024;
+  static constexpr std::size_t kMostGathered = 16 * 1024 * 1024;
 
   std::u16string fileName_;
   platform::OutputFile file_;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -150,21 +151,35 @@ SysError WriteNewFile(const std::u16string& path, const std::vector<std::string_
 // POSIX a character device or a FIFO is written as the stream it is (not
 // emptied, not locked; a FIFO without a reader waits for one); a directory,
 // block device or socket stays refused.
+//
+// On POSIX the old content of a file that held some is emptied beside the
+// run: freeing its blocks waits milliseconds on the file system while
+// computing little. The first write waits for it, and a failure of it is
+// the first write's (or, with nothing written, the close's); until then
+// the old content stays whole.
 class OutputFile {
  public:
-  OutputFile() = default;
+  OutputFile();
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   SysError Create(const std::u16string& path);
+  // Whether a write would go ahead without waiting for the old content to
+  // be emptied.
+  bool Ready() const;
   // kNone only when every byte reached the file.
   SysError Write(std::string_view bytes);
   // A failing close (a full disk reported late) is an error too.
   SysError Close();
 
  private:
+  struct Emptying;
+  // Waits for the emptying, if one goes on; what it ended with.
+  SysError Emptied();
+
   std::intptr_t handle_ = -1;
+  std::unique_ptr<Emptying> emptying_;
 };
 
 // A file read from its start to its end as its bytes come (a list): a file

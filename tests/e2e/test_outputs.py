@@ -194,6 +194,32 @@ class Outputs(ZsTestCase):
         records = self.records(self.read(out))
         self.assertEqual((records[-1]["type"], records[-1]["exit"]), ("summary", 4))
 
+    def test_a_json_file_over_a_longer_old_one_holds_this_run_only(self):
+        # The old content is emptied beside the scan; the records gathered
+        # meanwhile (more than the 64 KiB written at a time) follow it. An
+        # emptying that fails is the file's failure, and leaves the old
+        # content whole.
+        for k in range(300):
+            self.write("f%03d.txt" % k, b"a")
+        out = os.path.join(self.work, "out.json")
+        self.assertEqual(self.run_program(["/J:out.json", "/P"]).returncode, 0)
+        expected = self.read(out)
+        self.assertGreater(len(expected), 64 * 1024)
+        old = b"x" * (4 * len(expected))
+        rows = [("at once", None), ("slowly", self.faults(truncate_pause_ms=300))]
+        for name, env in rows:
+            with self.subTest(name):
+                with open(out, "wb") as stale:
+                    stale.write(old)
+                self.assertEqual(self.run_program(["/J:out.json", "/P"], env=env).returncode, 0)
+                self.assertEqual(self.read(out), expected)
+        with open(out, "wb") as stale:
+            stale.write(old)
+        result = self.run_program(["/J:out.json", "/P"], env=self.faults(fail_in="ftruncate:5"))
+        self.assertEqual(result.returncode, 4)
+        self.assertIn('Die Datei "out.json" konnte nicht geschrieben werden!', result.text())
+        self.assertEqual(self.read(out), old)
+
     def test_json_goes_to_any_stream_and_standard_output_by_identity(self):
         if self.windows:
             self.skipTest("devices and FIFOs of POSIX")

@@ -21,11 +21,12 @@
 //                       stack overflows
 //   input_errno:E       reads of standard input fail with errno E once
 //   input_after:N       N bytes (0 without it) came
+//   truncate_pause_ms:M emptying a file (ftruncate) first sleeps M ms
 //
 // The steps of replacing a file, each by the call that makes it (write and
 // close count on regular files only, openat only with O_TMPFILE or O_CREAT):
 // openat, write, fchown, fsetxattr, fremovexattr, fchmod, fsync, linkat,
-// close, renameat.
+// close, renameat; and ftruncate, which empties an output file.
 //
 //   kill_in:C[:N]       the N-th call of C (default the first) sends the
 //                       process the signal of kill_signal (default SIGKILL)
@@ -246,6 +247,18 @@ extern "C" int renameat(int fromDirectory, const char* from, int toDirectory, co
   static const RenameAt real = Next<RenameAt>("renameat");
   if (FailStep("renameat")) return -1;
   return real(fromDirectory, from, toDirectory, to);
+}
+
+extern "C" int ftruncate(int fd, off_t length) {
+  using Ftruncate = int (*)(int, off_t);
+  static const Ftruncate real = Next<Ftruncate>("ftruncate");
+  const long pause = Number("truncate_pause_ms");
+  if (pause > 0) {
+    const timespec wait{pause / 1000, pause % 1000 * 1000000L};
+    nanosleep(&wait, nullptr);
+  }
+  if (FailStep("ftruncate")) return -1;
+  return real(fd, length);
 }
 
 extern "C" int fsync(int fd) {

@@ -14,10 +14,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/new_file.h"
@@ -202,7 +205,25 @@ SysError WriteNewFile(const std::u16string& path, const std::vector<std::string_
   return error;
 }
 
+struct OutputFile::Emptying {
+  std::thread thread;
+  std::atomic<bool> done{false};
+  SysError error = SysError::kNone;
+};
+
+OutputFile::OutputFile() = default;
+
 OutputFile::~OutputFile() { Close(); }
+
+bool OutputFile::Ready() const { return !emptying_ || emptying_->done.load(); }
+
+SysError OutputFile::Emptied() {
+  if (!emptying_) return SysError::kNone;
+  emptying_->thread.join();
+  const SysError error = emptying_->error;
+  emptying_.reset();
+  return error;
+}
 
 SysError OutputFile::Create(const std::u16string& path) {
   Close();
@@ -236,25 +257,47 @@ SysError OutputFile::Create(const std::u16string& path) {
   if (error == SysError::kNone && flock(fd, LOCK_EX | LOCK_NB) != 0) {
     error = SysError::kSharingViolation;
   }
-  if (error == SysError::kNone && ftruncate(fd, 0) != 0) error = MapErrno(errno);
   if (error != SysError::kNone) {
     if (fd >= 0) close(fd);
     return error;
   }
   handle_ = fd;
-  return SysError::kNone;
+  struct stat now;
+  if (fstat(fd, &now) == 0 && S_ISREG(now.st_mode) && now.st_size > 0) {
+    try {
+      auto emptying = std::make_unique<Emptying>();
+      Emptying* state = emptying.get();
+      state->thread = std::thread([state, fd] {
+        if (ftruncate(fd, 0) != 0) state->error = MapErrno(errno);
+        state->done.store(true);
+      });
+      emptying_ = std::move(emptying);
+      return SysError::kNone;
+    } catch (const std::system_error&) {
+      // No thread to spare: emptied here.
+    }
+  }
+  if (ftruncate(fd, 0) != 0) {
+    error = MapErrno(errno);
+    Close();
+  }
+  return error;
 }
 
 SysError OutputFile::Write(std::string_view bytes) {
   if (handle_ < 0) return SysError::kInvalidName;
+  const SysError emptied = Emptied();
+  if (emptied != SysError::kNone) return emptied;
   return WriteAll(static_cast<int>(handle_), bytes);
 }
 
 SysError OutputFile::Close() {
+  const SysError emptied = Emptied();
   if (handle_ < 0) return SysError::kNone;
   const int fd = static_cast<int>(handle_);
   handle_ = -1;
-  return close(fd) == 0 ? SysError::kNone : MapErrno(errno);
+  const SysError closed = close(fd) == 0 ? SysError::kNone : MapErrno(errno);
+  return emptied != SysError::kNone ? emptied : closed;
 }
 
 }  // namespace platform

@@ -320,7 +320,16 @@ SysError WriteNewFile(const std::u16string& path, const std::vector<std::string_
   return error == SysError::kNone ? SysError::kOther : error;
 }
 
+// CREATE_ALWAYS empties the old content at once.
+struct OutputFile::Emptying {};
+
+OutputFile::OutputFile() = default;
+
 OutputFile::~OutputFile() { Close(); }
+
+bool OutputFile::Ready() const { return true; }
+
+SysError OutputFile::Emptied() { return SysError::kNone; }
 
 SysError OutputFile::Create(const std::u16string& path) {
   Close();
