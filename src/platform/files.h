@@ -155,8 +155,8 @@ SysError WriteNewFile(const std::u16string& path, const std::vector<std::string_
 // On POSIX the old content of a file that held some is emptied beside the
 // run: freeing its blocks waits milliseconds on the file system while
 // computing little. The first write waits for it, and a failure of it is
-// the first write's (or, with nothing written, the close's); until then
-// the old content stays whole.
+// the first write's (or, with nothing written, the close's); nothing new
+// is written into old content.
 class OutputFile {
  public:
   OutputFile();
