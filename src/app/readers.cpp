@@ -244,7 +244,7 @@ struct TReaders::State {
     if (!adaptive || !started || static_cast<int>(threads.size()) >= most) return;
     const auto now = std::chrono::steady_clock::now();
     const double wall = std::chrono::duration<double>(now - lastLook).count();
-    if (wall < 0.05) return;
+    if (wall < 0.02) return;
     const double cpu = platform::ProcessCpuSeconds();
     const double busy = (cpu - lastCpu) / wall;  // processors in use, on average
     lastLook = now;
@@ -288,7 +288,7 @@ struct TReaders::State {
       if (!wait) return false;
       std::unique_lock<std::mutex> lock(mutex);
       scanWaits = true;
-      while (!finished.wait_for(lock, std::chrono::milliseconds(50),
+      while (!finished.wait_for(lock, std::chrono::milliseconds(20),
                                 [&] { return slot.done.load(); })) {
         lock.unlock();
         MaybeGrow();
