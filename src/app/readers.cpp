@@ -238,7 +238,7 @@ struct TReaders::State {
   // faster than a few. Doubling reaches the most readers within a few
   // looks, before a cold scan of a second or two is half over; adding one
   // a look would take most of it. A warm run keeps the processors busy and never
-  // grows; what grows stays until the scan ends. Looked at every 50 ms, by
+  // grows; what grows stays until the scan ends. Looked at every 20 ms, by
   // the scan's thread.
   void MaybeGrow() {
     if (!adaptive || !started || static_cast<int>(threads.size()) >= most) return;
