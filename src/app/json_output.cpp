@@ -66,7 +66,9 @@ void AppendJsonNumber(std::string& out, const std::optional<std::uint64_t>& valu
 const std::string& KindJson(TCharsetKind kind) {
   static const std::array<std::string, kCharsetKindCount> names = [] {
     std::array<std::string, kCharsetKindCount> made;
-    for (int k = 0; k < kCharsetKindCount; ++k) made[k] = JsonString(EncodeLosslessUtf8(KindNames[k]));
+    for (int k = 0; k < kCharsetKindCount; ++k) {
+      made[k] = JsonString(EncodeLosslessUtf8(KindNames[k]));
+    }
     return made;
   }();
   return names[kind];

@@ -236,10 +236,10 @@ struct TReaders::State {
   // less than half the processors busy: the readers there wait on the
   // device (a cold cache, a share), and a device serves many reads at once
   // faster than a few. Doubling reaches the most readers within a few
-  // looks, before a cold scan of a second or two is half over; adding one
-  // a look would take most of it. A warm run keeps the processors busy and never
-  // grows; what grows stays until the scan ends. Looked at every 20 ms, by
-  // the scan's thread.
+  // looks, early in a cold scan of a second; adding one a look would take
+  // most of it. A warm run keeps the processors busy and never grows; what
+  // grows stays until the scan ends. Looked at every 20 ms, by the scan's
+  // thread.
   void MaybeGrow() {
     if (!adaptive || !started || static_cast<int>(threads.size()) >= most) return;
     const auto now = std::chrono::steady_clock::now();
@@ -252,8 +252,8 @@ struct TReaders::State {
     const std::size_t waiting = tail.load() - taken.load();
     const double processors = std::max(1u, std::thread::hardware_concurrency());
     if (busy < 0.5 * processors && waiting >= threads.size()) {
-      const std::size_t added = std::min(threads.size(), static_cast<std::size_t>(most) - threads.size());
-      for (std::size_t k = 0; k < added; ++k) threads.emplace_back([this] { ReaderLoop(); });
+      const std::size_t target = std::min(2 * threads.size(), static_cast<std::size_t>(most));
+      while (threads.size() < target) threads.emplace_back([this] { ReaderLoop(); });
     }
   }
 
