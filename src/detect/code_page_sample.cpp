@@ -66,7 +66,9 @@ class TWordTable {
         if (*c == '\0') break;
       }
     }
-    while (slots_.size() < 2 * words.size()) slots_.resize(slots_.empty() ? 64 : 2 * slots_.size());
+    std::size_t size = 64;
+    while (size < 2 * words.size()) size *= 2;
+    slots_.resize(size);
     mask_ = slots_.size() - 1;
     for (const TWord& w : words) {
       TWord& slot = Slot(w.word);
@@ -108,10 +110,6 @@ bool IsDirective(const std::uint8_t* data, std::size_t start) {
   return start > 0 && data[start - 1] == '%';
 }
 
-// Counts the ASCII letters of the first kAsciiSample bytes and the common
-// words among them: a run of two to twelve letters between bytes that are
-// neither letters nor above 0x7F (a run beside such a byte is a piece of a
-// word).
 // Each byte's place in the alphabet, 1 to 26 for a and A to z and Z, 0 for
 // any other byte.
 constexpr std::array<std::uint8_t, 256> MakeLetterCodes() {
@@ -124,6 +122,10 @@ constexpr std::array<std::uint8_t, 256> MakeLetterCodes() {
 }
 constexpr std::array<std::uint8_t, 256> kLetterCode = MakeLetterCodes();
 
+// Counts the ASCII letters of the first kAsciiSample bytes and the common
+// words among them: a run of two to twelve letters between bytes that are
+// neither letters nor above 0x7F (a run beside such a byte is a piece of a
+// word).
 void CountAscii(const std::uint8_t* data, std::size_t size, TSampleCounts& counts) {
   const std::size_t end = std::min(size, kAsciiSample);
   const TWordTable& words = Words();
