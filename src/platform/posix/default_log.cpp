@@ -1,7 +1,7 @@
 // POSIX implementation of the default log's place. A program run from a
 // build or an unpacked folder keeps its log beside itself, as on Windows. One
-// installed below a system directory keeps it where the XDG Base Directory
-// Specification puts state that outlives a run: $XDG_STATE_HOME, else
+// installed below a system directory keeps it where the XDG base directory
+// rules put state that outlives a run: $XDG_STATE_HOME, else
 // ~/.local/state, as /usr/bin is no place a user may (or root should) write.
 #include <pwd.h>
 #include <sys/stat.h>
@@ -29,7 +29,7 @@ bool InSystemDirectory(const std::u16string& program) {
 }
 
 // An absolute path from the environment; a relative one counts as unset, as
-// the specification asks.
+// the XDG base directory rules ask.
 std::optional<std::string> AbsoluteVariable(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr || value[0] != '/') return std::nullopt;
