@@ -13,46 +13,10 @@
 #include "detect/classify.h"
 #include "detect/classify_ranges.h"
 #include "detect/classify_stream.h"
+#include "memory_source.h"
 #include "test_util.h"
 
 namespace {
-
-class Memory final : public PositionalSource, public ByteSource {
- public:
-  explicit Memory(std::string data, std::size_t available = std::string::npos)
-      : data_(std::move(data)), available_(std::min(available, data_.size())) {}
-  bool ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t count) override {
-    if (offset + count > available_) return false;
-    std::memcpy(to, data_.data() + offset, count);
-    return true;
-  }
-  bool ReadFully(std::uint8_t* to, std::size_t count) override {
-    if (!ReadAt(at_, to, count)) return false;
-    at_ += count;
-    return true;
-  }
-
- private:
-  std::string data_;
-  std::size_t available_;
-  std::uint64_t at_ = 0;
-};
-
-// Runs the tasks one after the other, first to last or last to first, each
-// with a buffer of its own.
-class InOrder final : public RangeRunner {
- public:
-  InOrder(std::size_t chunk, bool reversed) : chunk_(chunk), reversed_(reversed) {}
-  void ForEach(std::size_t count,
-               const std::function<void(std::size_t, std::uint8_t*)>& task) override {
-    std::vector<std::uint8_t> buffer(chunk_ + 3);
-    for (std::size_t k = 0; k < count; ++k) task(reversed_ ? count - 1 - k : k, buffer.data());
-  }
-
- private:
-  std::size_t chunk_;
-  bool reversed_;
-};
 
 // Runs the tasks on threads, which take the next task in turn.
 class OnThreads final : public RangeRunner {
@@ -88,7 +52,7 @@ std::string Text(const Outcome& o) {
 }
 
 Outcome Streamed(const std::string& content, std::size_t chunk, std::size_t available) {
-  Memory source(content, available);
+  TMemorySource source(content, available);
   std::vector<std::uint8_t> buffer(chunk + 3);
   Outcome o;
   o.kind = ClassifyStream(content.size(), source, buffer.data(), chunk, &o.facts, &source);
@@ -97,7 +61,7 @@ Outcome Streamed(const std::string& content, std::size_t chunk, std::size_t avai
 
 Outcome Ranged(const std::string& content, RangeRunner& runner, std::size_t chunk,
                std::uint64_t rangeSize, std::size_t available, bool facts = true) {
-  Memory source(content, available);
+  TMemorySource source(content, available);
   std::vector<std::uint8_t> buffer(chunk + 3);
   Outcome o;
   o.kind = ClassifyRanges(content.size(), source, runner, buffer.data(), chunk, rangeSize,
@@ -133,7 +97,7 @@ TEST(ClassifyRanges, AgreesWithTheStreamWhereverRangesAndChunksFall) {
           SCOPED_TRACE(::testing::Message() << "range " << rangeSize << ", chunk " << chunk
                                             << (reversed ? ", reversed" : "") << ", content "
                                             << U8(DecodeLosslessUtf8(content)));
-          InOrder runner(chunk, reversed);
+          TRangesInOrder runner(chunk, reversed);
           ASSERT_EQ(Text(Ranged(content, runner, chunk, rangeSize, content.size())), Text(want));
         }
       }
@@ -151,7 +115,7 @@ TEST(ClassifyRanges, SequencesAcrossBoundariesAndTheFirstBrokenRange) {
       std::string content(20 + shift, 'a');
       content += sequence;
       content += std::string(20, 'b');
-      InOrder runner(4, false);
+      TRangesInOrder runner(4, false);
       const Outcome got = Ranged(content, runner, 4, 8, content.size());
       EXPECT_EQ(got.kind, ckUtf8) << shift;
       EXPECT_EQ(got.facts.firstNonAscii, 20 + shift);
@@ -163,7 +127,7 @@ TEST(ClassifyRanges, SequencesAcrossBoundariesAndTheFirstBrokenRange) {
   content[11] = '\xFF';
   content[17] = '\xFE';
   content[5] = '\n';
-  InOrder reversed(4, true);
+  TRangesInOrder reversed(4, true);
   const Outcome got = Ranged(content, reversed, 4, 8, content.size());
   EXPECT_EQ(got.kind, ckText);
   EXPECT_EQ(got.facts.firstInvalid, 11u);
@@ -174,7 +138,7 @@ TEST(ClassifyRanges, SequencesAcrossBoundariesAndTheFirstBrokenRange) {
 // Text is searched to its end for one.
 TEST(ClassifyRanges, AFileThatBecameShorterIsAnErrorUnlessDecidedBefore) {
   const std::string ascii(100, 'a');
-  InOrder runner(4, false);
+  TRangesInOrder runner(4, false);
   for (bool facts : {false, true}) {
     EXPECT_EQ(Ranged(ascii, runner, 4, 8, 90, facts).kind, ckError);
     EXPECT_EQ(Ranged(BYTES("\xEF\xBB\xBF") + ascii, runner, 4, 8, 90, facts).kind,

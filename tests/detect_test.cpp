@@ -14,6 +14,7 @@
 #include "detect/file_read.h"
 #include "detect/utf8_kernels.h"
 #include "detect/utf8_scan.h"
+#include "memory_source.h"
 #include "test_util.h"
 #include "utf8_cases.h"
 
@@ -224,31 +225,10 @@ TEST(ClassifyFile, LargeFilesAgreeWithTheWholeContent) {
 
 namespace {
 
-// Hands out a string in order and by offset, optionally ending early.
-class StringSource final : public ByteSource, public PositionalSource {
- public:
-  StringSource(std::string data, std::size_t available)
-      : data_(std::move(data)), available_(available) {}
-  bool ReadFully(std::uint8_t* to, std::size_t count) override {
-    if (!ReadAt(at_, to, count)) return false;
-    at_ += count;
-    return true;
-  }
-  bool ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t count) override {
-    if (offset + count > available_) return false;
-    std::memcpy(to, data_.data() + offset, count);
-    return true;
-  }
-
- private:
-  std::string data_;
-  std::size_t at_ = 0;
-  std::size_t available_;
-};
 
 TCharsetKind Streamed(const std::string& content, std::size_t chunk, std::size_t available) {
   std::vector<std::uint8_t> buffer(chunk + 3);
-  StringSource source(content, available);
+  TMemorySource source(content, available);
   return ClassifyStream(content.size(), source, buffer.data(), chunk);
 }
 
@@ -294,7 +274,7 @@ namespace {
 
 TFileFacts StreamedFacts(const std::string& content, std::size_t chunk, TCharsetKind& kind) {
   std::vector<std::uint8_t> buffer(chunk + 3);
-  StringSource source(content, content.size());
+  TMemorySource source(content, content.size());
   TFileFacts facts;
   kind = ClassifyStream(content.size(), source, buffer.data(), chunk, &facts, &source);
   return facts;

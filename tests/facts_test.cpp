@@ -18,47 +18,12 @@
 #include "detect/utf8_facts.h"
 #include "detect/utf8_kernels.h"
 #include "facts_reference.h"
+#include "memory_source.h"
 #include "test_util.h"
 
 void PrintTo(const TUtf8FactsKernel& kernel, std::ostream* os) { *os << kernel.name; }
 
 namespace {
-
-// The content in order and by offset, optionally ending early.
-class Memory final : public ByteSource, public PositionalSource {
- public:
-  explicit Memory(const std::string& data, std::size_t available = std::string::npos)
-      : data_(data), available_(std::min(available, data.size())) {}
-  bool ReadFully(std::uint8_t* to, std::size_t count) override {
-    if (!ReadAt(at_, to, count)) return false;
-    at_ += count;
-    return true;
-  }
-  bool ReadAt(std::uint64_t offset, std::uint8_t* to, std::size_t count) override {
-    if (offset + count > available_) return false;
-    std::memcpy(to, data_.data() + offset, count);
-    return true;
-  }
-
- private:
-  const std::string& data_;
-  std::size_t available_;
-  std::uint64_t at_ = 0;
-};
-
-class InOrder final : public RangeRunner {
- public:
-  InOrder(std::size_t chunk, bool reversed) : chunk_(chunk), reversed_(reversed) {}
-  void ForEach(std::size_t count,
-               const std::function<void(std::size_t, std::uint8_t*)>& task) override {
-    std::vector<std::uint8_t> buffer(chunk_ + 3);
-    for (std::size_t k = 0; k < count; ++k) task(reversed_ ? count - 1 - k : k, buffer.data());
-  }
-
- private:
-  std::size_t chunk_;
-  bool reversed_;
-};
 
 const char* FormName(TUnicodeForm form) {
   switch (form) {
@@ -105,7 +70,7 @@ std::string Describe(TCharsetKind kind, const TFileFacts& f) {
 }
 
 std::string Streamed(const std::string& content, std::size_t chunk) {
-  Memory source(content);
+  TMemorySource source(content);
   std::vector<std::uint8_t> buffer(chunk + 3);
   TFileFacts facts;
   const TCharsetKind kind =
@@ -115,7 +80,7 @@ std::string Streamed(const std::string& content, std::size_t chunk) {
 
 std::string Ranged(const std::string& content, RangeRunner& runner, std::size_t chunk,
                    std::uint64_t rangeSize) {
-  Memory source(content);
+  TMemorySource source(content);
   std::vector<std::uint8_t> buffer(chunk + 3);
   TFileFacts facts;
   const TCharsetKind kind =
@@ -251,7 +216,7 @@ TEST(Facts, TheBreakingByteAndTheFirstUtf8) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Memory source(row.bytes);
+    TMemorySource source(row.bytes);
     std::vector<std::uint8_t> buffer((1 << 16) + 3);
     TFileFacts facts;
     ClassifyStream(row.bytes.size(), source, buffer.data(), 1 << 16, &facts, &source);
@@ -301,7 +266,7 @@ TEST(Facts, AcrossChunksAndRanges) {
       content += p.bytes;
       content.resize(kRangedFileSize + 100, 'b');
       for (bool reversed : {false, true}) {
-        InOrder runner(kClassifyChunkSize, reversed);
+        TRangesInOrder runner(kClassifyChunkSize, reversed);
         EXPECT_EQ(Ranged(content, runner, kClassifyChunkSize, kRangeSize), expect(rangeSeam - split));
       }
     }
@@ -382,7 +347,7 @@ TEST(Facts, StreamedAndRangedAgreeWithTheReference) {
       ASSERT_EQ(Streamed(content, chunk), want) << "chunk " << chunk;
       for (std::size_t rangeSize : {1, 2, 5, 13}) {
         for (bool reversed : {false, true}) {
-          InOrder runner(chunk, reversed);
+          TRangesInOrder runner(chunk, reversed);
           ASSERT_EQ(Ranged(content, runner, chunk, rangeSize), want)
               << "chunk " << chunk << ", range " << rangeSize << (reversed ? ", reversed" : "");
         }
@@ -399,9 +364,9 @@ TEST(Facts, ReadingStopsWhereTheFactsAreKnown) {
   for (std::size_t available : {4u, 7u, 8u, 10u}) {
     SCOPED_TRACE(available);
     std::vector<std::uint8_t> buffer(7);
-    Memory plain(content, available);
+    TMemorySource plain(content, available);
     EXPECT_EQ(ClassifyStream(content.size(), plain, buffer.data(), 4), ckText);
-    Memory again(content, available);
+    TMemorySource again(content, available);
     TFileFacts facts;
     const TCharsetKind kind =
         ClassifyStream(content.size(), again, buffer.data(), 4, &facts, &again);
