@@ -25,6 +25,17 @@ WALK_FAULTS = os.environ.get("ZSCHECK_WALK_FAULTS", "")
 TIMEOUT = float(os.environ.get("ZSCHECK_TIMEOUT", "60"))
 
 
+def dropped_privileges():
+    """The command prefix that runs a program as nobody, or None."""
+    setpriv = shutil.which("setpriv")
+    if os.geteuid() != 0 or not setpriv:
+        return None
+    prefix = [setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"]
+    if subprocess.run(prefix + ["true"]).returncode != 0:
+        return None
+    return prefix
+
+
 def console_text(data, windows=WINE, encoding="utf-8"):
     """Console output as text with CR LF line ends, the form in which the
     expectations of both targets are written. Windows ends console lines with

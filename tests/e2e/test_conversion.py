@@ -12,7 +12,7 @@ import signal
 import subprocess
 import time
 
-from harness import ZsTestCase
+from harness import ZsTestCase, dropped_privileges
 
 LIMIT = 120  # seconds for any single run
 LEFTOVER = "Rest einer abgebrochenen Konvertierung"
@@ -26,17 +26,6 @@ def utf16(text, order="le", mark=True):
 LATIN = "Grüße aus Köln – „Zitat“ für 5 € …\r\nÜbergrößenträger\r\n"
 RUSSIAN = "Привет, мир! Это проверка текста на русском языке, и он длинный.\n"
 GERMAN_850 = "Übergrößenträger für Österreich, Äpfel und Öl müssen geprüft werden.\n"
-
-
-def dropped_privileges():
-    """The command prefix that runs a program as nobody, or None."""
-    setpriv = shutil.which("setpriv")
-    if os.geteuid() != 0 or not setpriv:
-        return None
-    prefix = [setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"]
-    if subprocess.run(prefix + ["true"]).returncode != 0:
-        return None
-    return prefix
 
 
 def is_leftover(name):

@@ -12,24 +12,13 @@ import stat
 import subprocess
 import time
 
-from harness import ZsTestCase
+from harness import ZsTestCase, dropped_privileges
 
 LIMIT = 120  # seconds for any single run
 MESSAGE = 'Die Logdatei "%s" konnte nicht gespeichert werden!'
 OLD_SMALL = b"\xef\xbb\xbfText: \"/old/a.txt\"\r\n\r\nGefundene Dateien: 1  |  Fehler: 0\r\n"
 OLD_LARGE = (b"\xef\xbb\xbf" + b"".join(b'Text: "/old/f%05d.txt"\r\n' % i for i in range(10000)) +
              b"\r\nGefundene Dateien: 10.000  |  Fehler: 0\r\n")
-
-
-def dropped_privileges():
-    """The command prefix that runs a program as nobody, or None."""
-    setpriv = shutil.which("setpriv")
-    if os.geteuid() != 0 or not setpriv:
-        return None
-    prefix = [setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"]
-    if subprocess.run(prefix + ["true"]).returncode != 0:
-        return None
-    return prefix
 
 
 class LogBase(ZsTestCase):
