@@ -24,17 +24,9 @@ if [ ! -w /proc/sys/vm/drop_caches ]; then
   exit 0
 fi
 "$here/scripts/install-deps.sh" bench >/dev/null
-zscheck=${ZSCHECK:-}
-if [ -z "$zscheck" ]; then
-  [ -f "$here/build/CMakeCache.txt" ] ||
-    cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$here/build" --target zscheck >/dev/null
-  zscheck=$here/build/zscheck
-fi
-[ -f "$here/build-bench/CMakeCache.txt" ] ||
-  cmake -S "$here" -B "$here/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DZSCHECK_BENCH=ON -DZSCHECK_TESTS=OFF >/dev/null
-cmake --build "$here/build-bench" --target floor >/dev/null
+. "$here/bench/build.sh"
+zscheck=$(zscheck_to_time)
+build_bench floor
 corpus=${ZSCHECK_CORPUS:-$here/bench/corpus}
 python3 "$here/bench/make_corpus.py" "$corpus"
 tree=${ZSCHECK_COLD_TREE:-}
@@ -42,5 +34,5 @@ if [ -z "$tree" ]; then
   python3 "$here/bench/make_corpus.py" "$corpus" --cold
   tree=$corpus/coldtree
 fi
-exec python3 "$here/bench/cold.py" "$(realpath "$zscheck")" "$here/build-bench/bench/floor" \
+exec python3 "$here/bench/cold.py" "$zscheck" "$here/build-bench/bench/floor" \
   "$tree" "$corpus" "$here/bench/RESULTS.md"

@@ -16,22 +16,13 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$here/scripts/install-deps.sh" bench >/dev/null
-zscheck=${ZSCHECK:-}
-if [ -z "$zscheck" ]; then
-  [ -f "$here/build/CMakeCache.txt" ] ||
-    cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$here/build" --target zscheck >/dev/null
-  zscheck=$here/build/zscheck
-fi
-zscheck=$(realpath "$zscheck")
+. "$here/bench/build.sh"
+zscheck=$(zscheck_to_time)
 if [ -n "${ZSCHECK_BASELINE:-}" ]; then
   ZSCHECK_BASELINE=$(realpath "$ZSCHECK_BASELINE")
   export ZSCHECK_BASELINE
 fi
-[ -f "$here/build-bench/CMakeCache.txt" ] ||
-  cmake -S "$here" -B "$here/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DZSCHECK_BENCH=ON -DZSCHECK_TESTS=OFF >/dev/null
-cmake --build "$here/build-bench" --target floor >/dev/null
+build_bench floor
 corpus=${ZSCHECK_CORPUS:-$here/bench/corpus}
 python3 "$here/bench/make_corpus.py" "$corpus"
 exec python3 "$here/bench/compare.py" "$zscheck" "$here/build-bench/bench/floor" "$corpus" \

@@ -11,14 +11,9 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-zscheck=${ZSCHECK:-}
-if [ -z "$zscheck" ]; then
-  [ -f "$here/build/CMakeCache.txt" ] ||
-    cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$here/build" --target zscheck >/dev/null
-  zscheck=$here/build/zscheck
-fi
+. "$here/bench/build.sh"
+zscheck=$(zscheck_to_time)
 command -v iconv >/dev/null || { echo "convert.sh: iconv is missing" >&2; exit 1; }
 corpus=${ZSCHECK_CORPUS:-$here/bench/corpus}
 python3 "$here/bench/make_corpus.py" "$corpus"
-exec python3 "$here/bench/convert.py" "$(realpath "$zscheck")" "$corpus" "$here/bench/RESULTS.md"
+exec python3 "$here/bench/convert.py" "$zscheck" "$corpus" "$here/bench/RESULTS.md"

@@ -13,10 +13,8 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 "$here/scripts/install-deps.sh" bench >/dev/null
-[ -f "$here/build-bench/CMakeCache.txt" ] ||
-  cmake -S "$here" -B "$here/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DZSCHECK_BENCH=ON -DZSCHECK_TESTS=OFF >/dev/null
-cmake --build "$here/build-bench" --target codepage_guess codepage_bench >/dev/null
+. "$here/bench/build.sh"
+build_bench codepage_guess codepage_bench
 speed=$(mktemp)
 trap 'rm -f "$speed"' EXIT
 "$here/build-bench/bench/codepage_bench" --benchmark_repetitions=5 \
