@@ -644,7 +644,9 @@ class WineTerminalRun(ZsTestCase):
         after = text.split("Taste drücken zum Fortsetzen...")[1]
         self.assertTrue(after.lstrip("\n").startswith("/? oder /H  =  Zeigt diese Hilfe."), after)
 
-    def test_question_takes_n_ignores_other_keys_and_ends_on_esc(self):
+    def at_the_question(self):
+        """A run at its question, the J shown and the keyboard read; and a
+        function that gives what stands after the question."""
         self.write("a.txt", b"x")
         terminal = self.start()
         terminal.expect(b"(J/N)?")
@@ -655,6 +657,10 @@ class WineTerminalRun(ZsTestCase):
 
         terminal._wait_for(lambda: shown_after_question() == "J", "the shown J")
         self.wait_for_the_read(terminal)
+        return terminal, shown_after_question
+
+    def test_question_takes_n_ignores_other_keys_and_ends_on_esc(self):
+        terminal, shown_after_question = self.at_the_question()
         # A cursor key and a key that is no choice change nothing.
         terminal.send(b"\x1b[A")
         terminal.send(b"x")
@@ -670,22 +676,11 @@ class WineTerminalRun(ZsTestCase):
         self.assertTrue(shown_after_question().startswith("JN\n"))  # the line ended
         self.assertTrue(os.path.exists(self.default_log()))
 
-
     def test_escape_leaves_n_in_place_of_the_shown_j(self):
-        self.write("a.txt", b"x")
-        terminal = self.start()
-        terminal.expect(b"(J/N)?")
-
-        def shown_after_question():
-            terminal._pump(0.5)
-            return self.visible(terminal.output).rsplit("(J/N)?", 1)[1]
-
-        terminal._wait_for(lambda: shown_after_question() == "J", "the shown J")
-        self.wait_for_the_read(terminal)
+        terminal, shown_after_question = self.at_the_question()
         terminal.send(b"\x1b\x1b")  # see above
         self.assertEqual(terminal.finish(), 0)
         self.assertTrue(shown_after_question().startswith("JN\n"))  # the N drawn over the J
-
 
     def test_a_long_scan_shows_its_progress(self):
         # Sparse files of a gigabyte each, read whole one after the other:
