@@ -127,6 +127,15 @@ class ZsTestCase(unittest.TestCase):
             f.write(data)
         return path
 
+    def mount_tmpfs(self, path, size="64k"):
+        """A file system of its own at path, or the test is skipped."""
+        os.makedirs(path, exist_ok=True)
+        if os.geteuid() != 0 or subprocess.run(
+                ["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", path],
+                stderr=subprocess.DEVNULL).returncode != 0:
+            self.skipTest("no file system can be mounted here")
+        self.addCleanup(subprocess.run, ["umount", "-l", path])
+
     def faults(self, **knobs):
         """Environment that preloads the file fault library with the given
         faults (kill_after=N for "kill_after:N", no_tmpfile=1, and so on;

@@ -572,14 +572,8 @@ class Faults(ConversionBase):
         self.assert_old_or_new(0)
 
     def test_a_full_file_system(self):
-        if os.geteuid() != 0:
-            self.skipTest("mounting a small file system needs root")
         mount = os.path.join(self.root, "small")
-        os.mkdir(mount)
-        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", mount],
-                          stderr=subprocess.DEVNULL).returncode != 0:
-            self.skipTest("no tmpfs can be mounted here")
-        self.addCleanup(subprocess.run, ["umount", "-l", mount])
+        self.mount_tmpfs(mount, "64k")
         path = os.path.join(mount, "full.txt")
         with open(path, "wb") as f:
             f.write(utf16("voll\n" * 100))

@@ -382,14 +382,8 @@ class HostileLogPath(HostileBase):
         self.run_with_log(os.path.join(self.root, "missing", "x.log"))
 
     def test_a_full_file_system(self):
-        if os.geteuid() != 0:
-            self.skipTest("mounting a small file system needs root")
         mount = os.path.join(self.root, "small")
-        os.mkdir(mount)
-        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=16k", "tmpfs", mount],
-                          stderr=subprocess.DEVNULL).returncode != 0:
-            self.skipTest("no tmpfs can be mounted here")
-        self.addCleanup(subprocess.run, ["umount", "-l", mount])
+        self.mount_tmpfs(mount, "16k")
         log = os.path.join(mount, "result.log")
         with open(log, "wb") as f:
             f.write(b"old log\r\n")

@@ -381,12 +381,7 @@ class UnderWine(ZsTestCase):
                 with self.subTest(way, old=old is not None):
                     if log is None:  # a file system of 8 KiB, the old log in it
                         if not os.path.ismount(full):
-                            os.mkdir(full)
-                            if os.geteuid() != 0 or subprocess.run(
-                                    ["mount", "-t", "tmpfs", "-o", "size=8k", "tmpfs", full],
-                                    stderr=subprocess.DEVNULL).returncode != 0:
-                                self.skipTest("no file system can be mounted here")
-                            self.addCleanup(subprocess.run, ["umount", "-l", full])
+                            self.mount_tmpfs(full, "8k")
                         self.logs, self.log = full, os.path.join(full, "result.log")
                     self.put_old(old)
                     self.refused(self.run_to(self.log, preexec))

@@ -40,15 +40,6 @@ class WindowsOnly(ZsTestCase):
         rows = sorted((r["rel"]["text"], r["kind"], r["path"]["text"]) for r in records[:-1])
         return result.returncode, rows
 
-    def mount_tmpfs(self, path, size="64k"):
-        """A file system of its own at path, or the test is skipped."""
-        os.makedirs(path, exist_ok=True)
-        if os.geteuid() != 0 or subprocess.run(
-                ["mount", "-t", "tmpfs", "-o", "size=" + size, "tmpfs", path],
-                stderr=subprocess.DEVNULL).returncode != 0:
-            self.skipTest("no file system can be mounted here")
-        self.addCleanup(subprocess.run, ["umount", "-l", path])
-
 
 class DeviceNames(WindowsOnly):
     def test_files_named_like_devices_are_read_as_the_files_they_are(self):
