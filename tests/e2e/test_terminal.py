@@ -250,6 +250,22 @@ class Terminal:
         raise AssertionError("no summary; last output %r" % self.output[-300:])
 
 
+def page_through(terminal, prompt, after_pause=None):
+    """Presses a key at each pause of a run paused at its first prompt, until
+    no further prompt comes; the number of pauses. `after_pause` runs after
+    each further one (to wait until the key is read again)."""
+    pauses = 1
+    while True:
+        terminal.send(b"x")
+        try:
+            terminal.expect(prompt, count=pauses + 1)
+        except AssertionError:
+            return pauses
+        pauses += 1
+        if after_pause:
+            after_pause()
+
+
 def make_large_tree(directory):
     for i in range(LARGE_TREE_FILES):
         with open(os.path.join(directory, "f%05d.txt" % i), "wb") as f:
@@ -459,14 +475,7 @@ class TerminalRun(ZsTestCase):
         time.sleep(0.3)
         self.assertNotIn(b"Zeigt diese Hilfe.", terminal.output)
         self.assertIsNone(terminal.proc.poll())  # waiting for the key
-        pauses = 1
-        while True:
-            terminal.send(b"x")
-            try:
-                terminal.expect(prompt, count=pauses + 1)
-            except AssertionError:
-                break
-            pauses += 1
+        pauses = page_through(terminal, prompt)
         self.assertEqual(terminal.finish(), 0)
         lines = terminal.lines()
         at = [i for i, line in enumerate(lines) if line.startswith("Taste dr")]
@@ -628,15 +637,7 @@ class WineTerminalRun(ZsTestCase):
         terminal._pump(0.1)
         self.assertNotIn(b"Zeigt diese Hilfe.", terminal.output)
         self.assertIsNone(terminal.proc.poll())  # waiting for the key
-        pauses = 1
-        while True:
-            terminal.send(b"x")
-            try:
-                terminal.expect(prompt, count=pauses + 1)
-            except AssertionError:
-                break
-            pauses += 1
-            self.wait_for_the_read(terminal)
+        pauses = page_through(terminal, prompt, lambda: self.wait_for_the_read(terminal))
         self.assertEqual(terminal.finish(), 0)
         text = self.visible(terminal.output)
         self.assertEqual(text.count("Taste drücken zum Fortsetzen..."), pauses)
