@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "detect/code_page.h"
+#include "detect/code_page_reading.h"
 #include "test_util.h"
 
 // Code pages print by their name in failure messages.
@@ -206,6 +208,19 @@ const GuessRow kGuessRows[] = {
     {"æ in ibm850 reads as ë in macintosh", TCodePage::kIbm850, U"Tilgængelig",
      TCodePage::kUnknown},
 };
+
+// The guess weighs by its own logarithm; a wrong constant or a series cut
+// short moves every weight and so the guesses.
+TEST(NaturalLog, WithinOneUnitOfTheLibrarysEverywhere) {
+  for (double x = 1e-12; x < 1e12; x *= 1.0123) {
+    for (double y : {x, std::nextafter(x, 0.0), 1.0 + 1.0 / x}) {
+      const double expected = std::log(y);
+      const double unit = std::nextafter(std::fabs(expected), 1e300) - std::fabs(expected);
+      ASSERT_LE(std::fabs(NaturalLog(y) - expected), unit) << y;
+    }
+  }
+  EXPECT_EQ(NaturalLog(1.0), 0.0);
+}
 
 TEST(GuessCodePage, Table) {
   for (const GuessRow& row : kGuessRows) {

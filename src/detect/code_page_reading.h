@@ -16,6 +16,9 @@
 #include "detect/code_page_sample.h"
 #include "detect/code_page_tables.h"
 
+// The natural logarithm of a positive finite x.
+double NaturalLog(double x);
+
 // The reading of the sample in one page.
 struct TReading {
   bool open = false;  // false: a byte rules the page out
