@@ -215,6 +215,32 @@ TEST(JsonFileRecord, EveryFieldNullWhereUnknown) {
             "\"first_surrogate\":null,\"suspect\":null,\"codepage\":null,\"error\":null}\n");
 }
 
+// A record is written into room made as it goes: names that leave the
+// straight way for printable ASCII at their start, middle or end, and one
+// longer than the room first made, come out as alone; records follow
+// whatever the buffer held.
+TEST(JsonFileRecord, NamesOfEveryKindAndLength) {
+  const std::u16string names[] = {
+      u"/w/x.txt",          u"\"/w/x.txt",        u"/w/\u00e4.txt",
+      u"/w/x.txt\\",       u"/w/x\x7F.txt",      u"/w/\xDCFFx.txt",
+      u"/w/\U0001F600.txt", std::u16string(3000, u'n'), std::u16string(2000, u'n') + u"\n",
+  };
+  for (const std::u16string& name : names) {
+    SCOPED_TRACE(U8(name.substr(0, 20)));
+    TFileResult result;
+    result.path = name;
+    result.relative = name;
+    const std::string record = JsonFileRecord(result, std::nullopt);
+    const std::string wanted =
+        ",\"path\":" + JsonPath(name) + ",\"rel\":" + JsonPath(name) + ",\"size\":null,";
+    EXPECT_NE(record.find(wanted), std::string::npos);
+    std::string both = "before";
+    AppendJsonFileRecord(both, result, std::nullopt, false, nullptr);
+    AppendJsonFileRecord(both, result, std::nullopt, false, nullptr);
+    EXPECT_EQ(both, "before" + record + record);
+  }
+}
+
 // The details beyond the kind: the form of UTF-16 and UTF-32, binary data,
 // surrogates and suspects by their places.
 TEST(JsonFileRecord, DetailsAndPlaces) {

@@ -1,6 +1,8 @@
 #include "app/json_output.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "LxKonsole/konsole.h"
 #include "app/check_mode.h"
@@ -10,6 +12,7 @@
 #include "app/run_status.h"
 #include "common/exceptions.h"
 #include "common/ustring.h"
+#include "detect/code_page_tables.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/lossless_utf8.h"
@@ -53,15 +56,6 @@ std::string Base64(const std::string& bytes) {
   return out;
 }
 
-void AppendJsonNumber(std::string& out, const std::optional<std::uint64_t>& value) {
-  if (!value) {
-    out += "null";
-    return;
-  }
-  char digits[24];
-  out.append(digits, std::to_chars(digits, digits + sizeof digits, *value).ptr);
-}
-
 // The kinds' names as JSON strings, made once.
 const std::string& KindJson(TCharsetKind kind) {
   static const std::array<std::string, kCharsetKindCount> names = [] {
@@ -72,6 +66,20 @@ const std::string& KindJson(TCharsetKind kind) {
     return made;
   }();
   return names[kind];
+}
+
+// The code pages' names as JSON strings, null for none.
+std::string_view CodePageJson(TCodePage page) {
+  static const std::array<std::string, kCodePageCount + 1> names = [] {
+    std::array<std::string, kCodePageCount + 1> made;
+    for (std::size_t k = 0; k < made.size(); ++k) {
+      const char* name = CodePageName(static_cast<TCodePage>(k));
+      made[k] = name != nullptr ? JsonString(name) : "null";
+    }
+    return made;
+  }();
+  const auto k = static_cast<std::size_t>(page);
+  return names[k < names.size() ? k : 0];
 }
 
 const char* FormName(TUnicodeForm form) {
@@ -240,52 +248,117 @@ std::string JsonPath(const std::u16string& path) {
   return out;
 }
 
+namespace {
+
+// Writes one record into room made in `out` as it goes: a record is some
+// thirty pieces, and a tree's records cost more appended to a string one by
+// one (its room checked and its bytes copied by a call each time) than all
+// else the JSON takes.
+class TRecordWriter {
+ public:
+  explicit TRecordWriter(std::string& out) : out_(out), at_(out.size()) { Room(512); }
+  TRecordWriter(const TRecordWriter&) = delete;
+  TRecordWriter& operator=(const TRecordWriter&) = delete;
+  ~TRecordWriter() { out_.resize(at_); }
+
+  template <std::size_t N>
+  void Put(const char (&text)[N]) {
+    Room(N - 1);
+    std::memcpy(out_.data() + at_, text, N - 1);
+    at_ += N - 1;
+  }
+  void Put(std::string_view text) {
+    Room(text.size());
+    std::memcpy(out_.data() + at_, text.data(), text.size());
+    at_ += text.size();
+  }
+  void Number(const std::optional<std::uint64_t>& value) {
+    if (!value) {
+      Put("null");
+      return;
+    }
+    Room(24);
+    at_ = std::to_chars(out_.data() + at_, out_.data() + at_ + 24, *value).ptr - out_.data();
+  }
+  // A name as {"text":...}: straight over where every unit is printable
+  // ASCII but a quote or a backslash, as nearly every name is.
+  void Name(const std::u16string& name) {
+    Room(name.size() + 12);
+    char* to = out_.data() + at_;
+    std::memcpy(to, "{\"text\":\"", 9);
+    to += 9;
+    for (const char16_t c : name) {
+      if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+        thread_local std::string piece;
+        piece.clear();
+        AppendJsonPath(piece, name);
+        Put(piece);
+        return;
+      }
+      *to++ = static_cast<char>(c);
+    }
+    std::memcpy(to, "\"}", 2);
+    at_ = to + 2 - out_.data();
+  }
+
+ private:
+  // The string's own growth keeps this amortised; what is made here beyond
+  // the record is cut off at its end.
+  void Room(std::size_t n) {
+    if (out_.size() - at_ < n) out_.resize(at_ + n + 512);
+  }
+
+  std::string& out_;
+  std::size_t at_;
+};
+
+}  // namespace
+
 void AppendJsonFileRecord(std::string& record, const TFileResult& result,
                           std::optional<bool> violation, bool conversionOn,
                           const TConversionRecord* conversion) {
   const TFileFacts& facts = result.facts;
-  const auto field = [&record](const char* name, const std::optional<std::uint64_t>& value) {
-    record += name;
-    AppendJsonNumber(record, value);
-  };
   const auto offset = [](const std::optional<TTextPosition>& place) {
     return place ? std::optional<std::uint64_t>(place->offset) : std::nullopt;
   };
-  record += "{\"type\":\"file\",\"kind\":";
-  record += KindJson(result.kind);
-  record += ",\"detail\":";
-  record += DetailName(result.kind, facts);
-  record += ",\"path\":";
-  AppendJsonPath(record, result.path);
-  record += ",\"rel\":";
+  TRecordWriter out(record);
+  out.Put("{\"type\":\"file\",\"kind\":");
+  out.Put(KindJson(result.kind));
+  out.Put(",\"detail\":");
+  out.Put(DetailName(result.kind, facts));
+  out.Put(",\"path\":");
+  out.Name(result.path);
+  out.Put(",\"rel\":");
   if (result.relativeIsListed) {
-    record += JsonUnits(result.relative);
+    out.Put(JsonUnits(result.relative));
   } else {
-    AppendJsonPath(record, result.relative);
+    out.Name(result.relative);
   }
-  field(",\"size\":", facts.size);
-  record += ",\"bom\":";
-  record += MarkBytes(facts.bom, result.kind == ckUnicode ? facts.form : TUnicodeForm::kNone);
-  field(",\"first_non_ascii\":", facts.firstNonAscii);
-  field(",\"first_invalid\":", facts.firstInvalid);
-  field(",\"line\":", facts.line);
-  field(",\"column\":", facts.line ? facts.column : std::nullopt);
-  field(",\"first_nul\":", offset(facts.Places().firstNul));
-  field(",\"first_surrogate\":", offset(facts.Places().firstSurrogate));
-  record += ",\"suspect\":";
-  record += JsonSuspects(facts);
-  record += ",\"codepage\":";
-  const char* page = CodePageName(facts.codePage);
-  if (page != nullptr) {
-    AppendJsonString(record, page);
-  } else {
-    record += "null";
-  }
-  record += ",\"error\":";
-  record += FailureName(facts.failure);
-  if (violation) record += *violation ? ",\"violation\":true" : ",\"violation\":false";
-  if (conversionOn) record += ConversionFields(conversion);
-  record += "}\n";
+  out.Put(",\"size\":");
+  out.Number(facts.size);
+  out.Put(",\"bom\":");
+  out.Put(MarkBytes(facts.bom, result.kind == ckUnicode ? facts.form : TUnicodeForm::kNone));
+  out.Put(",\"first_non_ascii\":");
+  out.Number(facts.firstNonAscii);
+  out.Put(",\"first_invalid\":");
+  out.Number(facts.firstInvalid);
+  out.Put(",\"line\":");
+  out.Number(facts.line);
+  out.Put(",\"column\":");
+  out.Number(facts.line ? facts.column : std::nullopt);
+  out.Put(",\"first_nul\":");
+  out.Number(offset(facts.Places().firstNul));
+  out.Put(",\"first_surrogate\":");
+  out.Number(offset(facts.Places().firstSurrogate));
+  out.Put(",\"suspect\":");
+  out.Put(JsonSuspects(facts));
+  out.Put(",\"codepage\":");
+  out.Put(CodePageJson(facts.codePage));
+  out.Put(",\"error\":");
+  out.Put(FailureName(facts.failure));
+  if (violation) out.Put(*violation ? std::string_view(",\"violation\":true") : ",\"violation\":false");
+  if (conversionOn) out.Put(ConversionFields(conversion));
+  out.Put("}\n");
 }
 
 std::string JsonFileRecord(const TFileResult& result, std::optional<bool> violation,
@@ -307,9 +380,9 @@ void TJsonLines::Report(const TFileReport& file) {
   if (file.verdict) violation = file.verdict->violation();
   // A file the conversion took has its record whatever /F lists.
   if (file.listed || file.conversion != nullptr) {
-    record_.clear();
-    AppendJsonFileRecord(record_, result, violation, RunSettings.Convert.On, file.conversion);
-    out_.Write(record_);
+    AppendJsonFileRecord(out_.Gathered(), result, violation, RunSettings.Convert.On,
+                         file.conversion);
+    out_.Wrote();
   }
 }
 

@@ -39,8 +39,6 @@ class TJsonLines final : public TOutput {
 
  private:
   TOutputStream out_;
-  // The record being written, kept for its capacity.
-  std::string record_;
   // Files per kind, over every file checked, and the pure-ASCII Text among
   // them.
   std::array<std::int32_t, kCharsetKindCount> byKind_{};
@@ -69,3 +67,7 @@ std::string JsonUnits(const std::u16string& units);
 std::string JsonFileRecord(const TFileResult& result, std::optional<bool> violation,
                            bool conversionOn = false,
                            const TConversionRecord* conversion = nullptr);
+// The same, appended to `record`.
+void AppendJsonFileRecord(std::string& record, const TFileResult& result,
+                          std::optional<bool> violation, bool conversionOn,
+                          const TConversionRecord* conversion);

@@ -29,6 +29,10 @@ bool TOutputStream::Create() {
 
 void TOutputStream::Write(std::string_view bytes) {
   pending_.append(bytes);
+  Wrote();
+}
+
+void TOutputStream::Wrote() {
   // While the file's old content is still being emptied, the records are
   // gathered on rather than waited for, up to a bound.
   if (pending_.size() >= kFlushSize && (file_.Ready() || pending_.size() >= kMostGathered)) {
@@ -37,16 +41,18 @@ void TOutputStream::Write(std::string_view bytes) {
 }
 
 void TOutputStream::Flush() {
-  const std::string bytes = std::move(pending_);
-  pending_.clear();
-  if (bytes.empty()) return;
+  if (pending_.empty()) return;
+  platform::SysError error = platform::SysError::kNone;
   if (fileName_.empty()) {
-    if (platform::WriteStandardOutput(bytes) != platform::SysError::kNone) {
-      throw EInOutError(u"Die Ausgabe kann nicht geschrieben werden.");
-    }
-    return;
+    error = platform::WriteStandardOutput(pending_);
+  } else if (!failed_) {
+    error = file_.Write(pending_);
   }
-  if (!failed_ && file_.Write(bytes) != platform::SysError::kNone) failed_ = true;
+  // Emptied, its room kept for the records to come.
+  pending_.clear();
+  if (error == platform::SysError::kNone) return;
+  if (fileName_.empty()) throw EInOutError(u"Die Ausgabe kann nicht geschrieben werden.");
+  failed_ = true;
 }
 
 bool TOutputStream::Finish() {
