@@ -18,8 +18,9 @@ std::u16string SuspectName(TSuspect suspect);
 
 class TCheckReport final : public TOutput {
  public:
-  // The line of an 8-bit Text file needs the facts.
+  // The line of an 8-bit Text file needs the facts, but names no code page.
   bool NeedsFacts() const override { return true; }
+  bool NeedsCodePage() const override { return false; }
   void Report(const TFileReport& file) override;
   void BeforeSummary() override;
   // "Verstöße: 3  |  Exitcode: 1".

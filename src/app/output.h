@@ -44,6 +44,9 @@ class TOutput {
 
   // What it needs of every file beyond its kind and full path.
   virtual bool NeedsFacts() const { return false; }
+  // With the facts, the code page of 8-bit text, which costs more than the
+  // others together on a tree of small 8-bit files.
+  virtual bool NeedsCodePage() const { return NeedsFacts(); }
   virtual bool NeedsRelativePath() const { return false; }
 
   // Before the settings are shown: makes its file. False after its message
@@ -67,6 +70,7 @@ class TOutputs {
   void Add(std::unique_ptr<TOutput> output) { outputs_.push_back(std::move(output)); }
 
   bool NeedsFacts() const;
+  bool NeedsCodePage() const;
   bool NeedsRelativePaths() const;
 
   // Opens each in turn; false at the first that fails.

@@ -35,6 +35,13 @@ bool TOutputs::NeedsFacts() const {
   return false;
 }
 
+bool TOutputs::NeedsCodePage() const {
+  for (const auto& output : outputs_) {
+    if (output->NeedsCodePage()) return true;
+  }
+  return false;
+}
+
 bool TOutputs::NeedsRelativePaths() const {
   for (const auto& output : outputs_) {
     if (output->NeedsRelativePath()) return true;

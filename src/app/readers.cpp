@@ -34,12 +34,14 @@ ReadBufferPtr NewReadBuffer() {
       ::operator new[](kClassifyChunkSize + 3, std::align_val_t(64))));
 }
 
-void Read(TReadJob& job, bool facts, const std::vector<platform::FileIdentity>& passOver,
-          std::uint8_t* buffer, RangeRunner* ranges) {
+void Read(TReadJob& job, bool facts, bool codePage,
+          const std::vector<platform::FileIdentity>& passOver, std::uint8_t* buffer,
+          RangeRunner* ranges) {
   TClassifyOptions options;
   options.passOver = &passOver;
   options.passedOver = &job.result.passedOver;
   options.facts = facts ? &job.result.facts : nullptr;
+  options.guessCodePage = codePage;
   options.buffer = buffer;
   options.ranges = ranges;
   TFileResult& result = job.result;
@@ -86,6 +88,7 @@ struct TReaders::State {
   std::chrono::steady_clock::time_point lastLook;
   double lastCpu = 0;
   bool facts = false;
+  bool codePage = false;
   std::vector<platform::FileIdentity> passOver;
   std::function<void(const TFileResult&)> report;
   // The ring, in pieces of kSlotsPerReader slots, each made when the scan
@@ -189,7 +192,7 @@ struct TReaders::State {
         if (!taken.compare_exchange_weak(n, n + 1)) continue;
         Slot& slot = At(n);
         try {
-          Read(slot.job, facts, passOver, buffer.get(), &helpers);
+          Read(slot.job, facts, codePage, passOver, buffer.get(), &helpers);
         } catch (...) {
           slot.failure = std::current_exception();
         }
@@ -265,7 +268,7 @@ struct TReaders::State {
       if (taken.compare_exchange_weak(n, n + 1)) {
         Slot& slot = At(n);
         try {
-          Read(slot.job, facts, passOver, nullptr, scanHelpers.get());
+          Read(slot.job, facts, codePage, passOver, nullptr, scanHelpers.get());
         } catch (...) {
           slot.failure = std::current_exception();
         }
@@ -313,6 +316,7 @@ TReaders::TReaders(TReadSettings settings) : state_(std::make_unique<State>()) {
   state_->adaptive = settings.adaptive;
   state_->most = settings.adaptive ? std::max(state_->count, kMostAdaptiveReaders) : state_->count;
   state_->facts = settings.facts;
+  state_->codePage = settings.codePage;
   state_->passOver = std::move(settings.passOver);
   state_->report = std::move(settings.report);
   if (state_->count == 1 && !state_->adaptive) return;
@@ -334,7 +338,7 @@ TReaders::~TReaders() {
 void TReaders::Submit(TReadJob job) {
   State& s = *state_;
   if (s.count == 1 && !s.adaptive) {
-    Read(job, s.facts, s.passOver, nullptr, nullptr);
+    Read(job, s.facts, s.codePage, s.passOver, nullptr, nullptr);
     s.report(job.result);
     return;
   }

@@ -55,8 +55,10 @@ struct TReadSettings {
   int count = 1;
   // Add readers while the run waits on the device (without /T).
   bool adaptive = false;
-  // Gather the facts of each file (file_facts.h), and its lines.
+  // Gather the facts of each file (file_facts.h), and its lines; with them
+  // the code page of 8-bit text where `codePage` asks.
   bool facts = false;
+  bool codePage = false;
   // Files never read nor reported, the run's own outputs, by identity
   // (TClassifyOptions::passOver).
   std::vector<platform::FileIdentity> passOver;

@@ -11,6 +11,10 @@ bool FactsWanted() {
   return RunSettings.Convert.On || (RunSettings.Outputs && RunSettings.Outputs->NeedsFacts());
 }
 
+bool CodePageWanted() {
+  return RunSettings.Convert.On || (RunSettings.Outputs && RunSettings.Outputs->NeedsCodePage());
+}
+
 bool RelativePathsWanted() {
   return RunSettings.Outputs && RunSettings.Outputs->NeedsRelativePaths();
 }

@@ -90,6 +90,7 @@ class ScanReaders {
     settings.count = RunSettings.Readers > 0 ? RunSettings.Readers : DefaultReaderCount();
     settings.adaptive = RunSettings.Readers == 0;
     settings.facts = FactsWanted();
+    settings.codePage = CodePageWanted();
     // The run's outputs are passed over by identity, as the readers open
     // them: any path may lead to them, a link, a hard link, "..".
     settings.passOver = OutputIdentities();

@@ -112,9 +112,10 @@ TCharsetKind CheckOpenAndClassify(const std::u16string& path, Check check, Open 
     TCharsetKind kind;
     if (options.ranges != nullptr && length >= kRangedFileSize) {
       kind = ClassifyRanges(length, positions, *options.ranges, buffer, kClassifyChunkSize,
-                            kRangeSize, facts);
+                            kRangeSize, facts, options.guessCodePage);
     } else {
-      kind = ClassifyStream(length, source, buffer, kClassifyChunkSize, facts, &positions);
+      kind = ClassifyStream(length, source, buffer, kClassifyChunkSize, facts, &positions,
+                            options.guessCodePage);
     }
     // A file that failed while it was read has no facts to tell.
     if (kind == ckError) return failed(TReadFailure::kReadFailed);

@@ -35,6 +35,9 @@ struct TClassifyOptions {
   // Also report what file_facts.h lists (see ClassifyStream); a file that
   // cannot be found or read has none.
   TFileFacts* facts = nullptr;
+  // With the facts, also guess the code page of 8-bit text: a tree of small
+  // 8-bit files pays more for that than for every other fact.
+  bool guessCodePage = true;
   // The buffer to read through, kClassifyChunkSize + 3 bytes, one per
   // thread; null for the one of the program's main thread.
   std::uint8_t* buffer = nullptr;

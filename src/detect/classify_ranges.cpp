@@ -205,7 +205,7 @@ TCharsetKind KindOfRanges(const Ranges& ranges) {
 
 TCharsetKind ClassifyRanges(std::uint64_t size, PositionalSource& source, RangeRunner& runner,
                             std::uint8_t* buffer, std::size_t chunkSize, std::uint64_t rangeSize,
-                            TFileFacts* facts) {
+                            TFileFacts* facts, bool guessCodePage) {
   if (facts != nullptr) {
     *facts = TFileFacts{};
     facts->size = size;
@@ -231,7 +231,8 @@ TCharsetKind ClassifyRanges(std::uint64_t size, PositionalSource& source, RangeR
     // one is.
     if (facts == nullptr) return *byHead;
     if (*byHead != ckUtf8Bom) {
-      if (!CompleteFacts(*byHead, {}, size, source, hand, buffer, chunkSize, *facts)) {
+      if (!CompleteFacts(*byHead, {}, size, source, hand, buffer, chunkSize, *facts,
+                         guessCodePage)) {
         return failed();
       }
       return *byHead;
@@ -266,6 +267,7 @@ TCharsetKind ClassifyRanges(std::uint64_t size, PositionalSource& source, RangeR
                             : summary.multiByte ? ckUtf8
                                                 : ckText;
   // The buffer may have served a range since: nothing is in hand.
-  if (!CompleteFacts(kind, summary, size, source, {}, buffer, chunkSize, *facts)) return failed();
+  if (!CompleteFacts(kind, summary, size, source, {}, buffer, chunkSize, *facts,
+                     guessCodePage)) return failed();
   return kind;
 }

@@ -51,4 +51,4 @@ inline constexpr std::uint64_t kRangeSize = 4ull << 20;
 // bytes) is the calling thread's. Facts as ClassifyStream gives them.
 TCharsetKind ClassifyRanges(std::uint64_t size, PositionalSource& source, RangeRunner& runner,
                             std::uint8_t* buffer, std::size_t chunkSize, std::uint64_t rangeSize,
-                            TFileFacts* facts = nullptr);
+                            TFileFacts* facts = nullptr, bool guessCodePage = true);

@@ -118,7 +118,8 @@ void ContentScan::Complete(const std::uint8_t* next, std::size_t size) {
 using namespace stream_parts;
 
 TCharsetKind ClassifyStream(std::uint64_t size, ByteSource& source, std::uint8_t* buffer,
-                            std::size_t chunkSize, TFileFacts* facts, PositionalSource* again) {
+                            std::size_t chunkSize, TFileFacts* facts, PositionalSource* again,
+                            bool guessCodePage) {
   if (facts != nullptr) {
     *facts = TFileFacts{};
     facts->size = size;
@@ -175,7 +176,7 @@ TCharsetKind ClassifyStream(std::uint64_t size, ByteSource& source, std::uint8_t
                             : summary.multiByte ? ckUtf8
                                                 : ckText;
   if (facts != nullptr &&
-      !CompleteFacts(kind, summary, size, *again, hand, buffer, chunkSize, *facts)) {
+      !CompleteFacts(kind, summary, size, *again, hand, buffer, chunkSize, *facts, guessCodePage)) {
     *facts = TFileFacts{};
     return ckError;
   }

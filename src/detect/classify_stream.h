@@ -37,10 +37,11 @@ class PositionalSource {
 // as far as the facts need it (there one failure gives ckError), and what
 // needs a second look at bytes already passed (lines and columns, the
 // decoding of UTF-16, the code page's sample) reads them from `again`, the
-// same content by offset, which is then required.
+// same content by offset, which is then required. The code page is guessed
+// only where `guessCodePage` asks.
 TCharsetKind ClassifyStream(std::uint64_t size, ByteSource& source, std::uint8_t* buffer,
                             std::size_t chunkSize, TFileFacts* facts = nullptr,
-                            PositionalSource* again = nullptr);
+                            PositionalSource* again = nullptr, bool guessCodePage = true);
 
 // The decision on content that is all in memory.
 TCharsetKind ClassifyBytes(const std::uint8_t* data, std::size_t size);

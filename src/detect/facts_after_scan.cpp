@@ -148,7 +148,7 @@ bool Locate(const TScanSummary& scan, std::uint64_t markLength, Pieces& pieces,
 
 bool CompleteFacts(TCharsetKind kind, const TScanSummary& scan, std::uint64_t size,
                    PositionalSource& source, TContentInHand hand, std::uint8_t* buffer,
-                   std::size_t chunkSize, TFileFacts& facts) {
+                   std::size_t chunkSize, TFileFacts& facts, bool guessCodePage) {
   Pieces pieces(source, hand, buffer, chunkSize);
   switch (kind) {
     case ckError:
@@ -168,7 +168,7 @@ bool CompleteFacts(TCharsetKind kind, const TScanSummary& scan, std::uint64_t si
       }
       if (scan.finds.nul) {
         if (!JudgeUnmarkedForm(size, pieces, facts)) return false;
-      } else if (scan.broken && scan.firstNonAscii >= scan.firstInvalid) {
+      } else if (guessCodePage && scan.broken && scan.firstNonAscii >= scan.firstInvalid) {
         // Text whose first bytes above 0x7F are UTF-8 and whose later ones
         // are not mixes two encodings: no single page reads it, so none is
         // named.

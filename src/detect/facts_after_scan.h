@@ -25,7 +25,8 @@ struct TContentInHand {
 // the scan of its text found (nothing for RTF and Unicode, whose mark
 // decided), reading the file again through `buffer` (chunkSize bytes) where
 // what is in hand does not cover it; `facts` already holds the size and the
-// mark. False when that reading fails.
+// mark. The code page is guessed only where `guessCodePage` asks. False when
+// that reading fails.
 bool CompleteFacts(TCharsetKind kind, const stream_parts::TScanSummary& scan, std::uint64_t size,
                    PositionalSource& source, TContentInHand hand, std::uint8_t* buffer,
-                   std::size_t chunkSize, TFileFacts& facts);
+                   std::size_t chunkSize, TFileFacts& facts, bool guessCodePage);
