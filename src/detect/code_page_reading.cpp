@@ -234,6 +234,8 @@ struct TPageModel {
   std::vector<std::uint8_t> letterFlags;
   // What a letter of each language weighs on average in its text.
   std::vector<double> expected;
+  // [page][language]: FamilyCost of the language in the page's family.
+  std::vector<double> familyCosts;
   // The logarithm of each ASCII letter's share of each language's text.
   std::vector<std::array<double, 26>> asciiWeights;
   // [first page][second page]: the bytes that the two pages, of one family,
@@ -324,6 +326,13 @@ TPageModel MakePageModel() {
   model.expected.resize(model.languages);
   model.asciiWeights.resize(model.languages);
   for (std::size_t l = 0; l < model.languages; ++l) AddLanguageWeights(model, l);
+  model.familyCosts.resize(kCodePageCount * model.languages);
+  for (std::size_t page = 0; page < kCodePageCount; ++page) {
+    for (std::size_t l = 0; l < model.languages; ++l) {
+      model.familyCosts[page * model.languages + l] =
+          FamilyCost(model.language[l], FamilyOf(page));
+    }
+  }
   for (std::size_t p = 0; p < kCodePageCount; ++p) {
     for (std::size_t q = 0; q < kCodePageCount; ++q) {
       if (FamilyOf(p) != FamilyOf(q)) continue;
@@ -491,11 +500,12 @@ void ReadPage(const TPageModel& model, const TSampleCounts& counts,
     if (roles[b].role == kRoleJoiner) {
       return roles[b].weight - (model.language[l].apostrophes ? 0.0 : kNoApostrophes);
     }
-    double weight = model.LetterWeight(page, b, l);
+    // Chosen, not branched on: whether a language has a letter as a word
+    // or at a word's end follows no pattern the processor could learn.
+    const double weight = model.LetterWeight(page, b, l);
     const std::uint8_t flags = model.LetterFlags(page, b, l);
-    if (!(flags & kWordLetter)) weight -= aloneCost[b];
-    if (flags & kFinalLetter) weight -= followedCost[b];
-    return weight;
+    return weight - ((flags & kWordLetter) ? 0.0 : aloneCost[b]) -
+           ((flags & kFinalLetter) ? followedCost[b] : 0.0);
   };
   const auto byLanguage = [&](int b) {
     return IsLetter(roles[b].role) || roles[b].role == kRoleJoiner;
@@ -504,11 +514,9 @@ void ReadPage(const TPageModel& model, const TSampleCounts& counts,
   // the family of the page; judged byte by byte over all languages at once,
   // which adds each language's terms in the order language by language
   // would.
-  const TScriptFamily family = FamilyOf(page);
+  const double* const familyCosts = &model.familyCosts[page * model.languages];
   double judged[kMostTextLanguages];
-  for (std::size_t l = 0; l < model.languages; ++l) {
-    judged[l] = priors[l] - FamilyCost(model.language[l], family);
-  }
+  for (std::size_t l = 0; l < model.languages; ++l) judged[l] = priors[l] - familyCosts[l];
   for (const int b : present) {
     if (!byLanguage(b)) continue;
     const double count = CharCount(counts.total[b]);
@@ -524,7 +532,7 @@ void ReadPage(const TPageModel& model, const TSampleCounts& counts,
   const TTextLanguage& language = model.language[reading.language];
   reading.open = true;
   reading.asciiPrior = priors[reading.language];
-  reading.familyCost = FamilyCost(language, family);
+  reading.familyCost = familyCosts[reading.language];
   reading.score = reading.asciiPrior - reading.familyCost;
   for (const int b : present) {
     const std::uint32_t n = counts.total[b];
