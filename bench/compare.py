@@ -130,7 +130,8 @@ def measure_pairs(zscheck, baseline, corpus, scratch):
         runs = [("plain", plain)]
         if case in FACTS_TARGETS:
             runs += [("check", "%s%s /P:8" % (zscheck, walk)),
-                     ("facts", "%s%s /P:8 /J:%s" % (zscheck, walk, json_file))]
+                     ("facts", "%s%s /P:8 /J:%s" % (zscheck, walk, json_file)),
+                     ("facts-out", "%s%s /P:8 /J:-" % (zscheck, walk))]
         if baseline:
             runs.append(("baseline", "%s%s /E:%s" % (baseline, walk, log)))
         wall, cpu = alternate([command for _, command in runs], cwd, PAIRS)
@@ -349,6 +350,7 @@ def other_sections(results):
 
 PAIR_TEXT = {"check": "plain, then /P:8",
              "facts": "plain, then /P:8 /J:file",
+             "facts-out": "plain, then /P:8 /J:-",
              "baseline": "baseline, then plain"}
 
 
@@ -433,9 +435,12 @@ def main():
     lines += ["", "## Facts and the baseline, in alternating pairs", "",
               "Each command of a case ran %d times in turn with the others (after one round to "
               "warm up), timed from Python, starting the process included: the wall time, and "
-              "the processor time (user and system) of the process. \"/P:8\" gathers every "
-              "fact of file_facts.h and writes no log; \"/P:8 /J:file\" also writes a JSON "
-              "record per file; \"plain\" writes the log. Each ratio is the median of the "
+              "the processor time (user and system) of the process. \"/P:8\" gathers the "
+              "facts of file_facts.h that the check uses (all but the code page, which no line "
+              "of the check names) and writes no log; \"/P:8 /J:file\" gathers every fact and "
+              "writes a JSON record per file, over the file the run before wrote; \"/P:8 "
+              "/J:-\" writes them to standard output, which is discarded, so that the file "
+              "system's share shows; \"plain\" writes the log. Each ratio is the median of the "
               "pairs' ratios (second / first), so that a load that comes and goes hits both "
               "runs of a pair alike; the middle half of the pairs shows how far the machine "
               "spread them. The first and second columns are median wall times." % PAIRS,

@@ -379,10 +379,12 @@ void TJsonLines::Report(const TFileReport& file) {
   std::optional<bool> violation;
   if (file.verdict) violation = file.verdict->violation();
   // A file the conversion took has its record whatever /F lists.
+  // Made apart and then written whole: memory that runs out while a record
+  // is made leaves no piece of it before the summary.
   if (file.listed || file.conversion != nullptr) {
-    AppendJsonFileRecord(out_.Gathered(), result, violation, RunSettings.Convert.On,
-                         file.conversion);
-    out_.Wrote();
+    record_.clear();
+    AppendJsonFileRecord(record_, result, violation, RunSettings.Convert.On, file.conversion);
+    out_.Write(record_);
   }
 }
 

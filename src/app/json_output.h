@@ -39,6 +39,8 @@ class TJsonLines final : public TOutput {
 
  private:
   TOutputStream out_;
+  // The record being made, kept for its room.
+  std::string record_;
   // Files per kind, over every file checked, and the pure-ASCII Text among
   // them.
   std::array<std::int32_t, kCharsetKindCount> byKind_{};

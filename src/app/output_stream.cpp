@@ -29,10 +29,6 @@ bool TOutputStream::Create() {
 
 void TOutputStream::Write(std::string_view bytes) {
   pending_.append(bytes);
-  Wrote();
-}
-
-void TOutputStream::Wrote() {
   // While the file's old content is still being emptied, the records are
   // gathered on rather than waited for, up to a bound.
   if (pending_.size() >= kFlushSize && (file_.Ready() || pending_.size() >= kMostGathered)) {

@@ -25,10 +25,6 @@ class TOutputStream {
   const std::u16string& FileName() const { return fileName_; }
   bool Create();
   void Write(std::string_view bytes);
-  // What is gathered, for a writer that appends to it in place of Write;
-  // Wrote() after each piece.
-  std::string& Gathered() { return pending_; }
-  void Wrote();
   // Hands what is gathered to the system.
   void Flush();
   // Closes the file; false, after the message, when it was not written
