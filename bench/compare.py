@@ -51,6 +51,10 @@ NO_FLOOR = {"latin1"}  # decided after its first chunk: reading the whole file s
 FACTS_TARGETS = {"ascii": 1.15, "utf8": 1.15, "tree": 1.10}
 NOT_SLOWER_THAN_BASELINE = 1.03
 PAIRS = int(os.environ.get("ZSCHECK_BENCH_PAIRS", "21"))
+# A run of a few milliseconds, most of it starting the process, varies by
+# as much as the difference looked for: five times the pairs.
+QUICK_CASES = {"latin1"}
+QUICK_PAIRS_FACTOR = 5
 
 
 def commands(case, zscheck, baseline, floor, answer, log):
@@ -134,7 +138,8 @@ def measure_pairs(zscheck, baseline, corpus, scratch):
                      ("facts-out", "%s%s /P:8 /J:-" % (zscheck, walk))]
         if baseline:
             runs.append(("baseline", "%s%s /E:%s" % (baseline, walk, log)))
-        wall, cpu = alternate([command for _, command in runs], cwd, PAIRS)
+        pairs = PAIRS * (QUICK_PAIRS_FACTOR if case in QUICK_CASES else 1)
+        wall, cpu = alternate([command for _, command in runs], cwd, pairs)
         keys = [key for key, _ in runs]
         wall, cpu = dict(zip(keys, wall)), dict(zip(keys, cpu))
         for key in keys[1:]:
@@ -433,8 +438,9 @@ def main():
     pair_table, pair_missed = judge_pairs(pair_rows)
     missed += pair_missed
     lines += ["", "## Facts and the baseline, in alternating pairs", "",
-              "Each command of a case ran %d times in turn with the others (after one round to "
-              "warm up), timed from Python, starting the process included: the wall time, and "
+              "Each command of a case ran %d times in turn with the others (%d times for the "
+              "Latin-1 file, whose run takes a few milliseconds), after one round to "
+              "warm up, timed from Python, starting the process included: the wall time, and "
               "the processor time (user and system) of the process. \"/P:8\" gathers the "
               "facts of file_facts.h that the check uses (all but the code page, which no line "
               "of the check names) and writes no log; \"/P:8 /J:file\" gathers every fact and "
@@ -443,7 +449,8 @@ def main():
               "system's share shows; \"plain\" writes the log. Each ratio is the median of the "
               "pairs' ratios (second / first), so that a load that comes and goes hits both "
               "runs of a pair alike; the middle half of the pairs shows how far the machine "
-              "spread them. The first and second columns are median wall times." % PAIRS,
+              "spread them. The first and second columns are median wall times."
+              % (PAIRS, PAIRS * QUICK_PAIRS_FACTOR),
               ""] + pair_table
     if missed:
         lines += ["", "## Why targets are missed", ""] + ["- " + m for m in missed]
