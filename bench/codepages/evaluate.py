@@ -459,7 +459,7 @@ def main():
             new = old.rstrip("\n") + "\n\n" + text
         else:
             end = old.find("\n## ", start + len(SECTION))
-            new = old[:start] + text + (old[end + 1:] if end >= 0 else "")
+            new = old[:start] + text + ("\n" + old[end + 1:] if end >= 0 else "")
         with open(args.results, "w") as f:
             f.write(new)
 
