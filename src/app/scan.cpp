@@ -124,10 +124,10 @@ bool IsPlainFile(const platform::DirEntry& entry) {
                               platform::kAttrDevice)) == 0;
 }
 
-// `folder` is the mask's folder part, relative to the directory.
+// `folder` is the mask's folder part, relative to the directory;
+// `folderPath` the directory's path and that part.
 void ExamineFile(const std::shared_ptr<platform::Directory>& dir, const std::u16string& folder,
-                 const platform::DirEntry& entry) {
-  const std::u16string folderPath = dir->Path() + folder;
+                 const std::u16string& folderPath, const platform::DirEntry& entry) {
   if (PassedOver(entry.name, RunSettings.PassedOverFiles)) return;
   TFileResult result;
   result.path = folderPath + entry.name;
@@ -163,13 +163,14 @@ void ScanFiles(const std::shared_ptr<platform::Directory>& dir) {
     platform::DirectorySearch search;
     if (search.Start(*dir, mask)) {
       const std::u16string folder = MaskFolder(mask);
+      const std::u16string folderPath = dir->Path() + folder;
       platform::DirEntry entry;
       while (search.Next(entry)) {
         // The file search hands out files only; directories are not entries
         // of it and so are not polled for.
         if (entry.attributes & platform::kAttrDirectory) continue;
         if (ScanStopped()) break;
-        ExamineFile(dir, folder, entry);
+        ExamineFile(dir, folder, folderPath, entry);
       }
     }
     if (RunSettings.Aborted) return;
