@@ -356,7 +356,9 @@ void AppendJsonFileRecord(std::string& record, const TFileResult& result,
   out.Put(CodePageJson(facts.codePage));
   out.Put(",\"error\":");
   out.Put(FailureName(facts.failure));
-  if (violation) out.Put(*violation ? std::string_view(",\"violation\":true") : ",\"violation\":false");
+  if (violation) {
+    out.Put(*violation ? std::string_view(",\"violation\":true") : ",\"violation\":false");
+  }
   if (conversionOn) out.Put(ConversionFields(conversion));
   out.Put("}\n");
 }
@@ -378,9 +380,9 @@ void TJsonLines::Report(const TFileReport& file) {
   }
   std::optional<bool> violation;
   if (file.verdict) violation = file.verdict->violation();
-  // A file the conversion took has its record whatever /F lists.
-  // Made apart and then written whole: memory that runs out while a record
-  // is made leaves no piece of it before the summary.
+  // A file the conversion took has its record whatever /F lists. A record
+  // is made apart and then written whole: memory that runs out while it is
+  // made leaves no piece of it before the summary.
   if (file.listed || file.conversion != nullptr) {
     record_.clear();
     AppendJsonFileRecord(record_, result, violation, RunSettings.Convert.On, file.conversion);

@@ -267,7 +267,8 @@ TCharsetKind ClassifyRanges(std::uint64_t size, PositionalSource& source, RangeR
                             : summary.multiByte ? ckUtf8
                                                 : ckText;
   // The buffer may have served a range since: nothing is in hand.
-  if (!CompleteFacts(kind, summary, size, source, {}, buffer, chunkSize, *facts,
-                     guessCodePage)) return failed();
+  if (!CompleteFacts(kind, summary, size, source, {}, buffer, chunkSize, *facts, guessCodePage)) {
+    return failed();
+  }
   return kind;
 }

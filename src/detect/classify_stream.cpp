@@ -176,7 +176,8 @@ TCharsetKind ClassifyStream(std::uint64_t size, ByteSource& source, std::uint8_t
                             : summary.multiByte ? ckUtf8
                                                 : ckText;
   if (facts != nullptr &&
-      !CompleteFacts(kind, summary, size, *again, hand, buffer, chunkSize, *facts, guessCodePage)) {
+      !CompleteFacts(kind, summary, size, *again, hand, buffer, chunkSize, *facts,
+                     guessCodePage)) {
     *facts = TFileFacts{};
     return ckError;
   }
