@@ -238,10 +238,10 @@ struct TPageModel {
   std::vector<double> familyCosts;
   // The logarithm of each ASCII letter's share of each language's text.
   std::vector<std::array<double, 26>> asciiWeights;
-  // [first page][second page]: the bytes that the two pages, of one family,
+  // [first page][later page]: the bytes that the two pages, of one family,
   // read alike: the same role and, for a letter, the same weights and
   // flags in every language. A sample of such bytes only reads alike in
-  // both, so the second takes the first one's reading.
+  // both, so the later takes the first one's reading.
   TByteSet readAlike[kCodePageCount][kCodePageCount];
 
   std::size_t At(std::size_t page, int byte, std::size_t l) const {
@@ -255,7 +255,37 @@ struct TPageModel {
   }
 };
 
-void AddLanguageWeights(TPageModel& model, std::size_t l) {
+// The letters of every page, each once, in order, and for each page's
+// letter byte its place among them: a language's weight of a letter is the
+// same in every page that holds it, and is worked out once.
+struct TPageLetters {
+  std::vector<char32_t> letters;
+  std::uint16_t index[kCodePageCount][128] = {};
+};
+
+TPageLetters PageLetters(const TPageModel& model) {
+  TPageLetters made;
+  for (std::size_t page = 0; page < kCodePageCount; ++page) {
+    for (int byte = 0; byte < 128; ++byte) {
+      if (IsLetter(model.roles[page][byte].role)) {
+        made.letters.push_back(kCodePageFacts[page][byte].lower);
+      }
+    }
+  }
+  std::sort(made.letters.begin(), made.letters.end());
+  made.letters.erase(std::unique(made.letters.begin(), made.letters.end()), made.letters.end());
+  for (std::size_t page = 0; page < kCodePageCount; ++page) {
+    for (int byte = 0; byte < 128; ++byte) {
+      if (!IsLetter(model.roles[page][byte].role)) continue;
+      const char32_t lower = kCodePageFacts[page][byte].lower;
+      made.index[page][byte] = static_cast<std::uint16_t>(
+          std::lower_bound(made.letters.begin(), made.letters.end(), lower) - made.letters.begin());
+    }
+  }
+  return made;
+}
+
+void AddLanguageWeights(TPageModel& model, const TPageLetters& pageLetters, std::size_t l) {
   const TTextLanguage& language = model.language[l];
   double total = 0.0, entropy = 0.0;
   for (std::size_t k = 0; k < language.count; ++k) total += language.letters[k].percent;
@@ -272,24 +302,30 @@ void AddLanguageWeights(TPageModel& model, std::size_t l) {
                                         std::max(language.asciiPercent[k], kAsciiLeastPercent) /
                                         asciiTotal);
   }
+  const std::size_t count = pageLetters.letters.size();
+  std::vector<float> weights(count);
+  std::vector<std::uint8_t> flags(count, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    const char32_t lower = pageLetters.letters[i];
+    double share = 0.0;
+    for (std::size_t k = 0; k < language.count; ++k) {
+      if (language.letters[k].letter == lower) share = language.letters[k].percent / total;
+    }
+    weights[i] = static_cast<float>(share > 0.0 ? beyond + ShareTrust(language) * NaturalLog(share)
+                                                : beyond + NaturalLog(kForeignLetterShare));
+    for (const char32_t* w = language.wordLetters; *w != 0; ++w) {
+      if (*w == lower) flags[i] |= kWordLetter;
+    }
+    for (const char32_t* w = language.finalLetters; *w != 0; ++w) {
+      if (*w == lower) flags[i] |= kFinalLetter;
+    }
+  }
   for (std::size_t page = 0; page < kCodePageCount; ++page) {
     for (int byte = 0; byte < 128; ++byte) {
       if (!IsLetter(model.roles[page][byte].role)) continue;
-      const char32_t lower = kCodePageFacts[page][byte].lower;
-      double share = 0.0;
-      for (std::size_t k = 0; k < language.count; ++k) {
-        if (language.letters[k].letter == lower) share = language.letters[k].percent / total;
-      }
-      model.letterWeights[model.At(page, byte, l)] = static_cast<float>(
-          share > 0.0 ? beyond + ShareTrust(language) * NaturalLog(share)
-                      : beyond + NaturalLog(kForeignLetterShare));
-      std::uint8_t& flags = model.letterFlags[model.At(page, byte, l)];
-      for (const char32_t* w = language.wordLetters; *w != 0; ++w) {
-        if (*w == lower) flags |= kWordLetter;
-      }
-      for (const char32_t* w = language.finalLetters; *w != 0; ++w) {
-        if (*w == lower) flags |= kFinalLetter;
-      }
+      const std::size_t i = pageLetters.index[page][byte];
+      model.letterWeights[model.At(page, byte, l)] = weights[i];
+      model.letterFlags[model.At(page, byte, l)] = flags[i];
     }
   }
 }
@@ -325,7 +361,8 @@ TPageModel MakePageModel() {
   model.letterFlags.assign(size, 0);
   model.expected.resize(model.languages);
   model.asciiWeights.resize(model.languages);
-  for (std::size_t l = 0; l < model.languages; ++l) AddLanguageWeights(model, l);
+  const TPageLetters pageLetters = PageLetters(model);
+  for (std::size_t l = 0; l < model.languages; ++l) AddLanguageWeights(model, pageLetters, l);
   model.familyCosts.resize(kCodePageCount * model.languages);
   for (std::size_t page = 0; page < kCodePageCount; ++page) {
     for (std::size_t l = 0; l < model.languages; ++l) {
@@ -333,15 +370,19 @@ TPageModel MakePageModel() {
           FamilyCost(model.language[l], FamilyOf(page));
     }
   }
+  // Only an earlier page lends its reading to a later one.
   for (std::size_t p = 0; p < kCodePageCount; ++p) {
-    for (std::size_t q = 0; q < kCodePageCount; ++q) {
+    for (std::size_t q = p + 1; q < kCodePageCount; ++q) {
       if (FamilyOf(p) != FamilyOf(q)) continue;
       for (int byte = 0; byte < 128; ++byte) {
         const TByteRole& a = model.roles[p][byte];
         const TByteRole& b = model.roles[q][byte];
         bool alike = a.role == b.role && a.upper == b.upper && a.weight == b.weight &&
                      a.afterDigit == b.afterDigit && a.byWords == b.byWords && a.opens == b.opens;
-        for (std::size_t l = 0; l < model.languages && alike; ++l) {
+        // The same letter weighs the same in every language.
+        const bool sameLetter = IsLetter(a.role) &&
+                                pageLetters.index[p][byte] == pageLetters.index[q][byte];
+        for (std::size_t l = 0; l < model.languages && alike && !sameLetter; ++l) {
           alike = model.LetterWeight(p, byte, l) == model.LetterWeight(q, byte, l) &&
                   model.LetterFlags(p, byte, l) == model.LetterFlags(q, byte, l);
         }
