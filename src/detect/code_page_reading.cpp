@@ -488,8 +488,10 @@ void AddContextCosts(const TSampleCounts& counts, const TPresentBytes& present,
   }
 }
 
-std::vector<double> AsciiPriors(const TPageModel& model, const TSampleCounts& counts) {
-  std::vector<double> priors(model.languages, 0.0);
+// Into `priors`, whose room is kept from sample to sample.
+void AsciiPriors(const TPageModel& model, const TSampleCounts& counts,
+                 std::vector<double>& priors) {
+  priors.assign(model.languages, 0.0);
   // Letter by letter over all languages, each language's terms added in the
   // order of the alphabet; a letter the sample lacks adds nothing.
   double letters[kMostTextLanguages] = {};
@@ -508,7 +510,6 @@ std::vector<double> AsciiPriors(const TPageModel& model, const TSampleCounts& co
   for (std::size_t l = 0; l < model.languages; ++l) {
     if (model.language[l].family == TScriptFamily::kLatin) priors[l] = -kMixedCost;
   }
-  return priors;
 }
 
 // Reads the sample in `page` into `reading`, which keeps its arrays between
@@ -597,7 +598,7 @@ void ReadPage(const TPageModel& model, const TSampleCounts& counts,
 bool ReadSample(const std::uint8_t* data, std::size_t size, TSampleReadings& readings) {
   if (!CountSample(data, size, readings.counts)) return false;
   const TPageModel& model = PageModel();
-  readings.asciiPriors = AsciiPriors(model, readings.counts);
+  AsciiPriors(model, readings.counts, readings.asciiPriors);
   readings.present.Take(readings.counts);
   for (std::size_t page = 0; page < kCodePageCount; ++page) {
     TReading& reading = readings.pages[page];
