@@ -515,9 +515,11 @@ void AsciiPriors(const TPageModel& model, const TSampleCounts& counts,
 // Reads the sample in `page` into `reading`, which keeps its arrays between
 // samples: only the entries of the bytes present are written, and only
 // they are read.
-void ReadPage(const TPageModel& model, const TSampleCounts& counts,
-              const TPresentBytes& present, const std::vector<double>& priors,
-              std::size_t page, TReading& reading) {
+void ReadPage(const TPageModel& model, const TSampleReadings& readings, std::size_t page,
+              TReading& reading) {
+  const TSampleCounts& counts = readings.counts;
+  const TPresentBytes& present = readings.present;
+  const std::vector<double>& priors = readings.asciiPriors;
   reading.open = false;
   reading.score = reading.asciiPrior = reading.familyCost = 0.0;
   reading.language = 0;
@@ -581,7 +583,7 @@ void ReadPage(const TPageModel& model, const TSampleCounts& counts,
     const TByteRole& role = roles[b];
     const double weight = byLanguage(b) ? weightIn(b, reading.language) : role.weight;
     reading.weights[b] = CharCount(n) * (weight - soft[b] / n);
-    reading.hardCosts[b] = CostCount(n) * hard[b] / n;
+    reading.hardCosts[b] = readings.costCounts[b] * hard[b] / n;
     reading.letters[b] = IsLetter(role.role);
     reading.score += reading.weights[b] - reading.hardCosts[b];
     reading.hardTotal += hard[b];
@@ -600,12 +602,13 @@ bool ReadSample(const std::uint8_t* data, std::size_t size, TSampleReadings& rea
   const TPageModel& model = PageModel();
   AsciiPriors(model, readings.counts, readings.asciiPriors);
   readings.present.Take(readings.counts);
+  for (const int b : readings.present) readings.costCounts[b] = CostCount(readings.counts.total[b]);
   for (std::size_t page = 0; page < kCodePageCount; ++page) {
     TReading& reading = readings.pages[page];
     std::size_t alike = 0;
     while (alike < page && !readings.present.Within(model.readAlike[alike][page])) ++alike;
     if (alike == page) {
-      ReadPage(model, readings.counts, readings.present, readings.asciiPriors, page, reading);
+      ReadPage(model, readings, page, reading);
       continue;
     }
     const TReading& same = readings.pages[alike];

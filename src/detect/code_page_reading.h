@@ -97,6 +97,9 @@ struct TSampleReadings {
   TPresentBytes present;
   // What the ASCII letters say of each language: zero for the likeliest.
   std::vector<double> asciiPriors;
+  // How much each byte present counts towards its hard costs, the same in
+  // every page.
+  double costCounts[128];
   // In the order of TCodePage, kUnknown left out.
   std::array<TReading, kCodePageCount> pages;
   // The number of bytes above 0x7F as the scores count them.
