@@ -379,7 +379,8 @@ TPageModel MakePageModel() {
         const TByteRole& b = model.roles[q][byte];
         bool alike = a.role == b.role && a.upper == b.upper && a.weight == b.weight &&
                      a.afterDigit == b.afterDigit && a.byWords == b.byWords && a.opens == b.opens;
-        // The same letter weighs the same in every language.
+        // One letter has one weight and one set of flags per language,
+        // whichever page holds it.
         const bool sameLetter = IsLetter(a.role) &&
                                 pageLetters.index[p][byte] == pageLetters.index[q][byte];
         for (std::size_t l = 0; l < model.languages && alike && !sameLetter; ++l) {
