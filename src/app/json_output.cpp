@@ -228,12 +228,32 @@ std::string JsonUnits(const std::u16string& units) {
 }
 
 void AppendJsonPath(std::string& out, const std::u16string& path) {
+  // Every file of a tree passes here, and nearly every name is printable
+  // ASCII without a quote or a backslash: such a name goes over unit by
+  // unit, without the ways of other names below.
+  const std::size_t start = out.size();
+  out.resize(start + path.size() + 11);
+  char* to = out.data() + start;
+  std::memcpy(to, "{\"text\":\"", 9);
+  to += 9;
+  bool plain = true;
+  for (const char16_t c : path) {
+    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+      plain = false;
+      break;
+    }
+    *to++ = static_cast<char>(c);
+  }
+  if (plain) {
+    std::memcpy(to, "\"}", 2);
+    return;
+  }
+  out.resize(start);
   if (HasLoneSurrogate(path)) {
     out += "{\"bytes\":\"" + Base64(platform::PathBytes(path)) + "\"}";
     return;
   }
-  // Every file of a tree passes here: the UTF-8 form is kept per thread
-  // rather than made anew.
+  // The UTF-8 form is kept per thread rather than made anew.
   thread_local std::string utf8;
   utf8.clear();
   AppendLosslessUtf8(utf8, path);
@@ -280,25 +300,10 @@ class TRecordWriter {
     Room(24);
     at_ = std::to_chars(out_.data() + at_, out_.data() + at_ + 24, *value).ptr - out_.data();
   }
-  // A name as {"text":...}: straight over where every unit is printable
-  // ASCII but a quote or a backslash, as nearly every name is.
   void Name(const std::u16string& name) {
-    Room(name.size() + 12);
-    char* to = out_.data() + at_;
-    std::memcpy(to, "{\"text\":\"", 9);
-    to += 9;
-    for (const char16_t c : name) {
-      if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
-        thread_local std::string piece;
-        piece.clear();
-        AppendJsonPath(piece, name);
-        Put(piece);
-        return;
-      }
-      *to++ = static_cast<char>(c);
-    }
-    std::memcpy(to, "\"}", 2);
-    at_ = to + 2 - out_.data();
+    out_.resize(at_);
+    AppendJsonPath(out_, name);
+    at_ = out_.size();
   }
 
  private:
