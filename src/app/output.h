@@ -69,9 +69,10 @@ class TOutputs {
  public:
   void Add(std::unique_ptr<TOutput> output) { outputs_.push_back(std::move(output)); }
 
-  bool NeedsFacts() const;
-  bool NeedsCodePage() const;
-  bool NeedsRelativePaths() const;
+  // Whether any of them needs it.
+  bool NeedsFacts() const { return AnyNeeds(&TOutput::NeedsFacts); }
+  bool NeedsCodePage() const { return AnyNeeds(&TOutput::NeedsCodePage); }
+  bool NeedsRelativePaths() const { return AnyNeeds(&TOutput::NeedsRelativePath); }
 
   // Opens each in turn; false at the first that fails.
   bool Open();
@@ -81,6 +82,8 @@ class TOutputs {
   void Abandon() noexcept;
 
  private:
+  bool AnyNeeds(bool (TOutput::*needs)() const) const;
+
   std::vector<std::unique_ptr<TOutput>> outputs_;
 };
 

@@ -28,23 +28,9 @@ std::unique_ptr<TOutput> MakeReport(const std::u16string& format, std::u16string
   return nullptr;
 }
 
-bool TOutputs::NeedsFacts() const {
+bool TOutputs::AnyNeeds(bool (TOutput::*needs)() const) const {
   for (const auto& output : outputs_) {
-    if (output->NeedsFacts()) return true;
-  }
-  return false;
-}
-
-bool TOutputs::NeedsCodePage() const {
-  for (const auto& output : outputs_) {
-    if (output->NeedsCodePage()) return true;
-  }
-  return false;
-}
-
-bool TOutputs::NeedsRelativePaths() const {
-  for (const auto& output : outputs_) {
-    if (output->NeedsRelativePath()) return true;
+    if ((*output.*needs)()) return true;
   }
   return false;
 }
