@@ -46,7 +46,12 @@ if pid == 0:
     os.tcsetpgrp(0, os.getpgrp())
     signal.signal(signal.SIGTTOU, signal.SIG_DFL)
     os.execv(sys.argv[1], sys.argv[1:])
-os.setpgid(pid, pid)
+try:
+    # Both sides set the group, as shells do; this side is refused when
+    # the child has already set it and gone on to exec.
+    os.setpgid(pid, pid)
+except PermissionError:
+    pass
 while True:
     _, status = os.waitpid(pid, os.WUNTRACED)
     if not os.WIFSTOPPED(status):
