@@ -297,9 +297,18 @@ class TerminalRun(ZsTestCase):
         self.addCleanup(terminal.close)
         return terminal
 
+    @staticmethod
+    def slowed():
+        """The environment of a run over the large tree that still reads when
+        a key arrives, however fast the machine: every file takes a
+        millisecond to open (a sanitized build is slow enough without)."""
+        if not WALK_FAULTS or os.environ.get("ZSCHECK_SANITIZED"):
+            return {}
+        return {"LD_PRELOAD": WALK_FAULTS, "ZSCHECK_FAULTS": "slowopen:1"}
+
     def start_scan(self):
         """A run over the large tree, in the middle of its scan."""
-        terminal = self.start(self.tree)
+        terminal = self.start(self.tree, env=self.slowed())
         terminal.expect("Prüfe Dateien...".encode("utf-8"))
         return terminal
 
@@ -357,7 +366,8 @@ class TerminalRun(ZsTestCase):
                               env=dict(os.environ, **UTF8), timeout=TIMEOUT)
         self.assertEqual(full.returncode, 0)
         log = os.path.join(self.root, "aborted.log")
-        terminal = self.start(self.tree, command=[self.exe, "/T:4", "/E:" + log])
+        terminal = self.start(self.tree, command=[self.exe, "/T:4", "/E:" + log],
+                              env=self.slowed())
         terminal.expect("Prüfe Dateien...".encode("utf-8"))
         time.sleep(0.05)  # some files are read by then
         terminal.send(b"\x1b")
@@ -454,7 +464,8 @@ class TerminalRun(ZsTestCase):
         self.assertEqual(terminal.stty(), terminal.before)
 
     def test_ctrl_z_gives_the_terminal_back_until_continued(self):
-        terminal = self.start(self.tree, command=[sys.executable, "-c", JOB_SHELL, self.exe])
+        terminal = self.start(self.tree, command=[sys.executable, "-c", JOB_SHELL, self.exe],
+                              env=self.slowed())
         terminal.expect("Prüfe Dateien...".encode("utf-8"))
         terminal.send(b"\x1a")
         stopped = int(terminal.expect_match(rb"STOPPED (\d+)\r?\n").group(1))
