@@ -5,6 +5,7 @@
 
 #include "app/run_settings.h"
 #include "app/result_lines.h"
+#include "app/readers.h"
 #include "app/scan.h"
 #include "test_util.h"
 
@@ -277,5 +278,31 @@ TEST_F(ScanTest, ReadersGiveTheSerialResult) {
     ScanTree(dir_.path());
     EXPECT_EQ(LogLines(*RunSettings.ResultLines), serial);
     EXPECT_EQ(RunSettings.FilesChecked, 6 * 30 + 2);
+  }
+}
+
+// More readers only where the ones there wait on the device: never on a warm
+// run, however many processors stand idle beside its few busy readers.
+TEST(ReadersGrowth, DoubledOnlyWhileTheyWaitOnTheDevice) {
+  struct Case {
+    double busy;
+    unsigned processors;
+    std::size_t readers;
+    std::size_t waiting;
+    bool grow;
+  } const cases[] = {
+      {0.3, 2, 2, 40, true},     // a cold tree on two processors
+      {1.9, 2, 2, 40, false},    // a warm one
+      {0.6, 15, 4, 40, true},    // a cold tree on many processors
+      {4.5, 15, 4, 40, false},   // warm: four busy readers, ten processors idle
+      {2.0, 15, 4, 40, true},    // five threads using two: they wait
+      {0.3, 15, 4, 3, false},    // the walk is slower than the readers
+      {0.2, 1, 1, 5, true},      // one processor waiting
+      {0.6, 1, 1, 5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.busy << " of " << c.processors << ", " << c.readers
+                                    << " readers, " << c.waiting << " waiting");
+    EXPECT_EQ(ReadersWaitOnDevice(c.busy, c.processors, c.readers, c.waiting), c.grow);
   }
 }

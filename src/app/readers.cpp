@@ -72,7 +72,16 @@ struct RangeWork {
 
 int DefaultReaderCount() {
   const unsigned hardware = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(hardware, 1u, 16u));
+  return static_cast<int>(std::clamp(hardware, 1u, static_cast<unsigned>(kWarmReaders)));
+}
+
+bool ReadersWaitOnDevice(double busy, unsigned processors, std::size_t readers,
+                         std::size_t waiting) {
+  // One processor for the scan and one for each reader, at most as many as
+  // there are: a warm run on many processors keeps its few readers busy,
+  // though most processors are idle.
+  const double usable = std::min(std::max(processors, 1u), static_cast<unsigned>(readers + 1));
+  return waiting >= readers && busy < 0.5 * usable;
 }
 
 // The slots are handed from the scan to the readers and back through
@@ -235,14 +244,12 @@ struct TReaders::State {
     lastCpu = platform::ProcessCpuSeconds();
   }
 
-  // Doubles the readers while files wait to be taken and the process keeps
-  // less than half the processors busy: the readers there wait on the
-  // device (a cold cache, a share), and a device serves many reads at once
-  // faster than a few. Doubling reaches the most readers within a few
-  // looks, early in a cold scan of a second; adding one a look would take
-  // most of it. A warm run keeps the processors busy and never grows; what
-  // grows stays until the scan ends. Looked at every 20 ms, by the scan's
-  // thread.
+  // Doubles the readers while they wait on the device (a cold cache, a
+  // share): a device serves many reads at once faster than a few. Doubling
+  // reaches the most readers within a few looks, early in a cold scan of a
+  // second; adding one a look would take most of it. A warm run keeps its
+  // readers busy and never grows; what grows stays until the scan ends.
+  // Looked at every 20 ms, by the scan's thread.
   void MaybeGrow() {
     if (!adaptive || !started || static_cast<int>(threads.size()) >= most) return;
     const auto now = std::chrono::steady_clock::now();
@@ -253,8 +260,7 @@ struct TReaders::State {
     lastLook = now;
     lastCpu = cpu;
     const std::size_t waiting = tail.load() - taken.load();
-    const double processors = std::max(1u, std::thread::hardware_concurrency());
-    if (busy < 0.5 * processors && waiting >= threads.size()) {
+    if (ReadersWaitOnDevice(busy, std::thread::hardware_concurrency(), threads.size(), waiting)) {
       const std::size_t target = std::min(2 * threads.size(), static_cast<std::size_t>(most));
       while (threads.size() < target) threads.emplace_back([this] { ReaderLoop(); });
     }

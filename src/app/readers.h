@@ -41,12 +41,25 @@ struct TReadJob {
 };
 
 // How many readers a run starts with without /T: as many as the processor
-// has hardware threads, at most 16. While they wait on the device rather
-// than compute (a cold cache, a share), more are added, up to
+// has hardware threads, at most kWarmReaders. While they wait on the device
+// rather than compute (a cold cache, a share), more are added, up to
 // kMostAdaptiveReaders: a device serves many reads at once faster than one
 // after the other.
 int DefaultReaderCount();
+// A tree in the page cache is listed on one thread, which keeps about four
+// readers busy; every reader more only contends with the others for the
+// process's table of open files (three times the wall time with 15 readers
+// than with 4, on 15 processors).
+inline constexpr int kWarmReaders = 4;
 inline constexpr int kMostAdaptiveReaders = 16;
+
+// Whether `readers` readers are to be doubled, looked at over a while in
+// which the process kept `busy` processors busy on average, of
+// `processors`, and `waiting` files handed over were left to take: true
+// while files wait and less than half of the processors the scan and its
+// readers can use are busy, for the readers there wait on the device.
+bool ReadersWaitOnDevice(double busy, unsigned processors, std::size_t readers,
+                         std::size_t waiting);
 
 // What the readers do with each file, fixed when they are made: no reader
 // thread looks at the run's settings.
