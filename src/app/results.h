@@ -29,8 +29,6 @@ struct TFileResult {
 bool FactsWanted();
 // Whether an output or the conversion uses the code page of 8-bit text.
 bool CodePageWanted();
-// Whether an output or the conversion uses the code page of 8-bit text.
-bool CodePageWanted();
 
 // True when an output of the run needs each file's relative path.
 bool RelativePathsWanted();
