@@ -30,7 +30,13 @@ std::size_t TakeNumber(const std::string& in, std::size_t& at) {
 // UTF-8 of the units, a surrogate pair as the code point it makes, a lone
 // surrogate as if it were a code point of its own.
 void AppendUnits(std::string& out, std::u16string_view units) {
-  for (std::size_t i = 0; i < units.size(); ++i) {
+  // Most of every line is ASCII: a run of it is narrowed in one go.
+  std::size_t ascii = 0;
+  while (ascii < units.size() && units[ascii] < 0x80) ++ascii;
+  const std::size_t at = out.size();
+  out.resize(at + ascii);
+  for (std::size_t i = 0; i < ascii; ++i) out[at + i] = static_cast<char>(units[i]);
+  for (std::size_t i = ascii; i < units.size(); ++i) {
     char32_t c = units[i];
     if (c < 0x80) {
       out.push_back(static_cast<char>(c));
@@ -46,6 +52,12 @@ void AppendUnits(std::string& out, std::u16string_view units) {
 
 // The units back from what AppendUnits wrote.
 void TakeUnits(const std::string& in, std::size_t at, std::size_t end, std::u16string& out) {
+  std::size_t ascii = at;
+  while (ascii < end && static_cast<unsigned char>(in[ascii]) < 0x80) ++ascii;
+  const std::size_t from = out.size();
+  out.resize(from + (ascii - at));
+  for (std::size_t i = at; i < ascii; ++i) out[from + (i - at)] = static_cast<unsigned char>(in[i]);
+  at = ascii;
   while (at < end) {
     const auto lead = static_cast<unsigned char>(in[at]);
     if (lead < 0x80) {
