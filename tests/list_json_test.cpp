@@ -217,8 +217,9 @@ TEST(JsonFileRecord, EveryFieldNullWhereUnknown) {
 
 // A record is written into room made as it goes: names that leave the
 // straight way for printable ASCII at their start, middle or end, and one
-// longer than the room first made, come out as alone; records follow
-// whatever the buffer held.
+// longer than the room first made, come out as alone, also as the relative
+// path that ends the full one (whose JSON the record takes again) and as
+// one that does not; records follow whatever the buffer held.
 TEST(JsonFileRecord, NamesOfEveryKindAndLength) {
   const std::u16string names[] = {
       u"/w/x.txt",          u"\"/w/x.txt",        u"/w/\u00e4.txt",
@@ -226,18 +227,22 @@ TEST(JsonFileRecord, NamesOfEveryKindAndLength) {
       u"/w/\U0001F600.txt", std::u16string(3000, u'n'), std::u16string(2000, u'n') + u"\n",
   };
   for (const std::u16string& name : names) {
-    SCOPED_TRACE(U8(name.substr(0, 20)));
-    TFileResult result;
-    result.path = name;
-    result.relative = name;
-    const std::string record = JsonFileRecord(result, std::nullopt);
-    const std::string wanted =
-        ",\"path\":" + JsonPath(name) + ",\"rel\":" + JsonPath(name) + ",\"size\":null,";
-    EXPECT_NE(record.find(wanted), std::string::npos);
-    std::string both = "before";
-    AppendJsonFileRecord(both, result, std::nullopt, false, nullptr);
-    AppendJsonFileRecord(both, result, std::nullopt, false, nullptr);
-    EXPECT_EQ(both, "before" + record + record);
+    for (const char16_t* prefix : {u"", u"/w/sub/", u"/w/\u00e4/"}) {
+      for (const std::u16string& rel : {name, u"sub/" + name, name + u"x", name.substr(1)}) {
+        SCOPED_TRACE(U8(prefix + name.substr(0, 20) + u" as " + rel.substr(0, 24)));
+        TFileResult result;
+        result.path = std::u16string(prefix) + name;
+        result.relative = rel;
+        const std::string record = JsonFileRecord(result, std::nullopt);
+        const std::string wanted = ",\"path\":" + JsonPath(result.path) +
+                                   ",\"rel\":" + JsonPath(rel) + ",\"size\":null,";
+        EXPECT_NE(record.find(wanted), std::string::npos) << record.substr(0, 200);
+        std::string both = "before";
+        AppendJsonFileRecord(both, result, std::nullopt, false, nullptr);
+        AppendJsonFileRecord(both, result, std::nullopt, false, nullptr);
+        EXPECT_EQ(both, "before" + record + record);
+      }
+    }
   }
 }
 

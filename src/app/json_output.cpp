@@ -227,31 +227,43 @@ std::string JsonUnits(const std::u16string& units) {
   return "{\"bytes\":\"" + Base64(bytes) + "\"}";
 }
 
-void AppendJsonPath(std::string& out, const std::u16string& path) {
-  // Every file of a tree passes here, and nearly every name is printable
-  // ASCII without a quote or a backslash: such a name goes over unit by
-  // unit, without the ways of other names below.
+namespace {
+
+// Writes `units` to `to` as bytes where every one is printable ASCII other
+// than a quote or a backslash, which JSON takes as they are; false where
+// one is not, with `to` written over as far as `units` go. Every file of a
+// tree passes here twice, and nearly every name is such text: each unit is
+// judged and copied without a branch.
+bool NarrowPlain(std::u16string_view units, char* to) {
+  unsigned odd = 0;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char16_t c = units[i];
+    odd |= static_cast<unsigned>(c - 0x20u >= 0x5Fu) | static_cast<unsigned>(c == u'"') |
+           static_cast<unsigned>(c == u'\\');
+    to[i] = static_cast<char>(c);
+  }
+  return odd == 0;
+}
+
+}  // namespace
+
+namespace {
+
+// AppendJsonPath; true where the name is plain, so that the text between
+// the record's quotes holds its units one byte each.
+bool AppendJsonPathWhole(std::string& out, const std::u16string& path) {
   const std::size_t start = out.size();
   out.resize(start + path.size() + 11);
   char* to = out.data() + start;
   std::memcpy(to, "{\"text\":\"", 9);
-  to += 9;
-  bool plain = true;
-  for (const char16_t c : path) {
-    if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
-      plain = false;
-      break;
-    }
-    *to++ = static_cast<char>(c);
-  }
-  if (plain) {
-    std::memcpy(to, "\"}", 2);
-    return;
+  if (NarrowPlain(path, to + 9)) {
+    std::memcpy(to + 9 + path.size(), "\"}", 2);
+    return true;
   }
   out.resize(start);
   if (HasLoneSurrogate(path)) {
     out += "{\"bytes\":\"" + Base64(platform::PathBytes(path)) + "\"}";
-    return;
+    return false;
   }
   // The UTF-8 form is kept per thread rather than made anew.
   thread_local std::string utf8;
@@ -260,6 +272,13 @@ void AppendJsonPath(std::string& out, const std::u16string& path) {
   out += "{\"text\":";
   AppendJsonString(out, utf8);
   out += '}';
+  return false;
+}
+
+}  // namespace
+
+void AppendJsonPath(std::string& out, const std::u16string& path) {
+  AppendJsonPathWhole(out, path);
 }
 
 std::string JsonPath(const std::u16string& path) {
@@ -300,10 +319,24 @@ class TRecordWriter {
     Room(24);
     at_ = std::to_chars(out_.data() + at_, out_.data() + at_ + 24, *value).ptr - out_.data();
   }
-  void Name(const std::u16string& name) {
+  // Where the name is plain, the place of its text in the record; else
+  // none.
+  std::optional<std::size_t> Name(const std::u16string& name) {
     out_.resize(at_);
-    AppendJsonPath(out_, name);
+    const bool plain = AppendJsonPathWhole(out_, name);
+    const std::size_t start = at_ + 9;
     at_ = out_.size();
+    return plain ? std::optional<std::size_t>(start) : std::nullopt;
+  }
+  // `count` bytes of the record from `from` as a plain name: a file found
+  // in the tree has a relative path that ends its full path.
+  void NameFrom(std::size_t from, std::size_t count) {
+    Room(count + 11);
+    char* to = out_.data() + at_;
+    std::memcpy(to, "{\"text\":\"", 9);
+    std::memcpy(to + 9, out_.data() + from, count);
+    std::memcpy(to + 9 + count, "\"}", 2);
+    at_ += count + 11;
   }
 
  private:
@@ -332,12 +365,17 @@ void AppendJsonFileRecord(std::string& record, const TFileResult& result,
   out.Put(",\"detail\":");
   out.Put(DetailName(result.kind, facts));
   out.Put(",\"path\":");
-  out.Name(result.path);
+  const std::optional<std::size_t> pathText = out.Name(result.path);
   out.Put(",\"rel\":");
+  const std::u16string& path = result.path;
+  const std::u16string& rel = result.relative;
   if (result.relativeIsListed) {
-    out.Put(JsonUnits(result.relative));
+    out.Put(JsonUnits(rel));
+  } else if (pathText && rel.size() <= path.size() &&
+             std::equal(rel.begin(), rel.end(), path.end() - rel.size())) {
+    out.NameFrom(*pathText + path.size() - rel.size(), rel.size());
   } else {
-    out.Name(result.relative);
+    out.Name(rel);
   }
   out.Put(",\"size\":");
   out.Number(facts.size);
