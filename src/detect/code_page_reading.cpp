@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "detect/code_page.h"
 #include "detect/code_page_context.h"
 #include "detect/code_page_text.h"
@@ -643,31 +647,69 @@ void AddContextCosts(const TSampleCounts& counts, const TPresentBytes& present,
   }
 }
 
+// The pairs the sample holds, each times its weight, in every table at
+// once: sums[t] for table t. The pairs counted (those of the words that
+// start in the first 8 KiB, and so of the first 64 KiB at most), each
+// weighing at most 128, fit 32 bits.
+void SumPairs(const TPageModel& model, const TSampleCounts& counts, std::int32_t* sums) {
+  for (std::size_t t = 0; t < kPairTables; ++t) sums[t] = 0;
+  const auto add = [&](int pair) {
+    const std::int32_t n = static_cast<std::int32_t>(counts.asciiPairs[pair]);
+    const std::array<std::int8_t, kPairTables>& row = model.pairRows[pair];
+    for (std::size_t t = 0; t < kPairTables; ++t) sums[t] += n * row[t];
+  };
+  std::uint32_t k = 0;
+#if defined(__SSE2__)
+  // Two pairs at a time: their weights side by side in 16 bits, multiplied
+  // by their counts and the two products added in one step. A count beyond
+  // 16 bits (a word of thousands of letters) takes the plain way.
+  static_assert(kPairTables == 32);
+  __m128i acc[8];
+  for (__m128i& a : acc) a = _mm_setzero_si128();
+  for (; k + 2 <= counts.pairsHeldCount; k += 2) {
+    const int first = counts.pairsHeld[k], second = counts.pairsHeld[k + 1];
+    const std::uint32_t one = counts.asciiPairs[first], other = counts.asciiPairs[second];
+    if ((one | other) > 0x7FFF) {
+      add(first);
+      add(second);
+      continue;
+    }
+    const __m128i n = _mm_set1_epi32(static_cast<int>(one | other << 16));
+    for (int half = 0; half < 2; ++half) {
+      const __m128i a = _mm_loadu_si128(
+          reinterpret_cast<const __m128i*>(model.pairRows[first].data() + 16 * half));
+      const __m128i b = _mm_loadu_si128(
+          reinterpret_cast<const __m128i*>(model.pairRows[second].data() + 16 * half));
+      const __m128i low = _mm_unpacklo_epi8(a, b), high = _mm_unpackhi_epi8(a, b);
+      // Each byte into the upper half of 16 bits, then shifted down with
+      // its sign.
+      const __m128i words[4] = {
+          _mm_srai_epi16(_mm_unpacklo_epi8(low, low), 8),
+          _mm_srai_epi16(_mm_unpackhi_epi8(low, low), 8),
+          _mm_srai_epi16(_mm_unpacklo_epi8(high, high), 8),
+          _mm_srai_epi16(_mm_unpackhi_epi8(high, high), 8),
+      };
+      for (int q = 0; q < 4; ++q) {
+        acc[4 * half + q] = _mm_add_epi32(acc[4 * half + q], _mm_madd_epi16(words[q], n));
+      }
+    }
+  }
+  std::int32_t vector[kPairTables];
+  for (int q = 0; q < 8; ++q) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(vector + 4 * q), acc[q]);
+  }
+  for (std::size_t t = 0; t < kPairTables; ++t) sums[t] += vector[t];
+#endif
+  for (; k < counts.pairsHeldCount; ++k) add(counts.pairsHeld[k]);
+}
+
 // Into `priors`, whose room is kept from sample to sample.
 void AsciiPriors(const TPageModel& model, const TSampleCounts& counts,
                  std::vector<double>& priors) {
   priors.assign(model.languages, 0.0);
   const double letters = counts.asciiLetters;
-  // The pairs the sample holds, each weighed in every table at once. The
-  // pairs of the first 64 KiB, each weighing at most 128, fit the sums. A
-  // pair that stands fewer than 256 times weighs at most 2^15 in each table,
-  // which 16-bit products hold: the processor multiplies eight of them in
-  // one step, and most pairs of a sample stand a few times.
-  std::int32_t sums[kPairTables] = {};
-  for (std::uint32_t k = 0; k < counts.pairsHeldCount; ++k) {
-    const int pair = counts.pairsHeld[k];
-    const std::uint32_t n = counts.asciiPairs[pair];
-    const std::array<std::int8_t, kPairTables>& row = model.pairRows[pair];
-    if (n < 256) {
-      const std::int16_t few = static_cast<std::int16_t>(n);
-      for (std::size_t t = 0; t < kPairTables; ++t) {
-        sums[t] += static_cast<std::int16_t>(few * row[t]);
-      }
-    } else {
-      const std::int32_t many = static_cast<std::int32_t>(n);
-      for (std::size_t t = 0; t < kPairTables; ++t) sums[t] += many * row[t];
-    }
-  }
+  std::int32_t sums[kPairTables];
+  SumPairs(model, counts, sums);
   double best = -HUGE_VAL;
   for (std::size_t l = 0; l < model.languages; ++l) {
     if (model.pairTable[l] == kNoPairs) continue;
