@@ -178,10 +178,15 @@ constexpr double kSingleByteLead = 3.0;
 // below that language's average per letter. Greek text read as
 // windows-1251 holds Cyrillic letters, but not as Russian has them. (The
 // letters beyond ASCII of a Latin-script language are too few for that
-// test, and foreign names bring in others.)
+// test, and foreign names bring in others.) Read as text of many
+// languages, at most kMostMixedSurprise below: a list of Latvian names in
+// windows-1250 holds "ď", "ň", "ű" and "ţ" side by side, letters that few
+// names of any language hold, where a list in its own page holds the
+// common letters of many.
 constexpr double kMostHardPerByte = 0.15;
 constexpr double kLeastLettersJudged = 20.0;
 constexpr double kMostSurprise = 0.6;
+constexpr double kMostMixedSurprise = 0.3;
 
 double CharCount(std::uint32_t n) { return n < kFullCount ? n : kFullCount; }
 double CostCount(std::uint32_t n) {
@@ -817,7 +822,8 @@ void ReadPage(const TPageModel& model, const TSampleReadings& readings, std::siz
     reading.letters[b] = IsLetter(role.role);
     reading.score += reading.weights[b] - reading.hardCosts[b];
     reading.hardTotal += hard[b];
-    if (IsLetter(role.role) && language.family == TScriptFamily::kCyrillic) {
+    if (IsLetter(role.role) && (language.family == TScriptFamily::kCyrillic ||
+                                language.family == TScriptFamily::kLatin)) {
       reading.surprise +=
           n * (model.expected[reading.language] - model.LetterWeight(page, b, reading.language));
       reading.letterCount += n;
@@ -929,15 +935,16 @@ double Lead(const TSampleReadings& readings, std::size_t bestPage, std::size_t r
 }
 
 // Its hard costs per byte beyond ASCII stay small, and where it is Cyrillic
-// and holds enough letters, they are about as likely in its language as
-// that language's letters are on average.
+// or text of many languages and holds enough letters, they are about as
+// likely in its language as that language's letters are on average.
 bool Plausible(const TSampleReadings& readings, std::size_t page) {
   const TReading& reading = readings.pages[page];
   double total = 0.0;
   for (const int b : readings.present) total += readings.counts.total[b];
   if (reading.hardTotal > kMostHardPerByte * total) return false;
+  const bool mixed = PageModel().language[reading.language].family == TScriptFamily::kLatin;
   return reading.letterCount < kLeastLettersJudged ||
-         reading.surprise <= kMostSurprise * reading.letterCount;
+         reading.surprise <= (mixed ? kMostMixedSurprise : kMostSurprise) * reading.letterCount;
 }
 
 bool DecodeAlike(const TPresentBytes& present, std::size_t p, std::size_t q) {

@@ -33,8 +33,8 @@ struct TReading {
   double hardCosts[128] = {};
   bool letters[128] = {};
   // Over every occurrence, for Plausible: how far its letters' weights fall
-  // short of what its language gives on average, if it is Cyrillic, and how
-  // many letters that is; and the hard costs.
+  // short of what its language gives on average, if it is Cyrillic or text
+  // of many languages, and how many letters that is; and the hard costs.
   double surprise = 0.0;
   double letterCount = 0.0;
   double hardTotal = 0.0;
