@@ -658,6 +658,18 @@ void AddContextCosts(const TSampleCounts& counts, const TPresentBytes& present,
 // weighing at most 128, fit 32 bits.
 void SumPairs(const TPageModel& model, const TSampleCounts& counts, std::int32_t* sums) {
   for (std::size_t t = 0; t < kPairTables; ++t) sums[t] = 0;
+  // The pairs the sample holds, found four counts at a time: a sample holds
+  // a few hundred of the 1024 at most.
+  std::uint16_t held[kAsciiPairs];
+  std::uint32_t heldCount = 0;
+  for (std::uint32_t pair = 0; pair < kAsciiPairs; pair += 4) {
+    std::uint64_t four;
+    std::memcpy(&four, counts.asciiPairs + pair, sizeof four);
+    if (four == 0) continue;
+    for (std::uint32_t k = 0; k < 4; ++k) {
+      if (counts.asciiPairs[pair + k] != 0) held[heldCount++] = static_cast<std::uint16_t>(pair + k);
+    }
+  }
   const auto add = [&](int pair) {
     const std::int32_t n = static_cast<std::int32_t>(counts.asciiPairs[pair]);
     const std::array<std::int8_t, kPairTables>& row = model.pairRows[pair];
@@ -671,8 +683,8 @@ void SumPairs(const TPageModel& model, const TSampleCounts& counts, std::int32_t
   static_assert(kPairTables == 32);
   __m128i acc[8];
   for (__m128i& a : acc) a = _mm_setzero_si128();
-  for (; k + 2 <= counts.pairsHeldCount; k += 2) {
-    const int first = counts.pairsHeld[k], second = counts.pairsHeld[k + 1];
+  for (; k + 2 <= heldCount; k += 2) {
+    const int first = held[k], second = held[k + 1];
     const std::uint32_t one = counts.asciiPairs[first], other = counts.asciiPairs[second];
     if ((one | other) > 0x7FFF) {
       add(first);
@@ -705,7 +717,7 @@ void SumPairs(const TPageModel& model, const TSampleCounts& counts, std::int32_t
   }
   for (std::size_t t = 0; t < kPairTables; ++t) sums[t] += vector[t];
 #endif
-  for (; k < counts.pairsHeldCount; ++k) add(counts.pairsHeld[k]);
+  for (; k < heldCount; ++k) add(held[k]);
 }
 
 // Into `priors`, whose room is kept from sample to sample.

@@ -125,11 +125,7 @@ constexpr std::array<std::uint8_t, 256> MakeLetterCodes() {
 constexpr std::array<std::uint8_t, 256> kLetterCode = MakeLetterCodes();
 
 // `pair` as AsciiPairIndex has it.
-void CountPair(TSampleCounts& counts, std::uint32_t pair) {
-  if (counts.asciiPairs[pair]++ == 0) {
-    counts.pairsHeld[counts.pairsHeldCount++] = static_cast<std::uint16_t>(pair);
-  }
-}
+void CountPair(TSampleCounts& counts, std::uint32_t pair) { ++counts.asciiPairs[pair]; }
 
 // Counts the ASCII letters and the common words among them, and where
 // kPairs says so the pairs of letters, of the words that start from `k` on
@@ -210,11 +206,8 @@ void ClearSample(TSampleCounts& counts) {
   }
   std::memset(counts.repeats, 0, sizeof counts.repeats);
   std::memset(counts.total, 0, sizeof counts.total);
+  if (counts.asciiLetters != 0) std::memset(counts.asciiPairs, 0, sizeof counts.asciiPairs);
   counts.asciiLetters = 0;
-  for (std::uint32_t k = 0; k < counts.pairsHeldCount; ++k) {
-    counts.asciiPairs[counts.pairsHeld[k]] = 0;
-  }
-  counts.pairsHeldCount = 0;
   std::memset(counts.wordHits, 0, sizeof counts.wordHits);
 }
 

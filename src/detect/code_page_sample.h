@@ -59,10 +59,9 @@ struct TSampleCounts {
   // Each pair of them in a word, in the classes of code_page_context.h, by
   // AsciiPairIndex: kNoLetterBeside before the first letter of a word and
   // after its last, except beside a byte above 0x7F (the word goes on
-  // there). And the pairs the sample holds, in the order they first stood.
-  std::uint32_t asciiPairs[kAsciiPairs];
-  std::uint16_t pairsHeld[kAsciiPairs];
-  std::uint32_t pairsHeldCount;
+  // there). The pairs are those of the words that start in the first 8 KiB,
+  // and so of the first 64 KiB at most: 16 bits hold each count.
+  std::uint16_t asciiPairs[kAsciiPairs];
   // For each language (by its index in TextLanguages), how many of its
   // common words stand as words of their own.
   std::uint32_t wordHits[32];
