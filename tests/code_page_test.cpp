@@ -224,6 +224,12 @@ const GuessRow kGuessRows[] = {
      TCodePage::kMacintosh},
     {"Albanian ë, macintosh", TCodePage::kMacintosh, U"Zgjidh një fjalëkalim të ri",
      TCodePage::kMacintosh},
+    // Signs where they stand in text: "ƒ" (ü in ibm850 reads "Menƒ") is the
+    // florin sign, no letter; "µ" stands before the letter of its unit.
+    {"ü at the end of a word, macintosh", TCodePage::kMacintosh, U"Das Menü",
+     TCodePage::kMacintosh},
+    {"micro signs, windows-1252", TCodePage::kWindows1252,
+     U"Zeit pro Aufruf: 12 µs, höchstens 40 µs", TCodePage::kWindows1252},
     // Abstentions: the remaining pages read the bytes otherwise and none is
     // clearly likelier.
     {"one letter: à in windows-1252, Ó in ibm850, р in windows-1251", TCodePage::kWindows1252,
