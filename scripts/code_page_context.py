@@ -5,7 +5,7 @@ much likelier each ASCII letter, or no letter, stands right before and right
 after each of its letters beyond ASCII than before or after any letter of its
 words. The guess weighs a reading of a byte as a letter by them: "ä" between
 "s" and "t" ("Datensätze") is German, "õ" there ("Datensõtze", the same byte
-in ibm850) is no Portuguese, whose "õ" stands before "e" and "s".
+in ibm850) is no Portuguese, whose "õ" stands before "e" only.
 
     scripts/code_page_context.py [OUTPUT]
 
@@ -16,7 +16,7 @@ installed with
     apt-get install wngerman wfrench wspanish witalian wportuguese \\
       wbrazilian wcatalan wgalician-minimos wdutch wswedish wdanish \\
       wnorwegian wpolish myspell-et hunspell-is hunspell-cs hunspell-sk \\
-      hunspell-hu hunspell-sl hunspell-hr hunspell-ro hunspell-tools
+      hunspell-hu hunspell-sl hunspell-hr hunspell-ro hunspell-tools wamerican
 
 (hunspell-tools for unmunch, which spells out the words of a spelling
 dictionary from its stems and affixes). Run it again only when a language
@@ -41,10 +41,13 @@ Finnish and Albanian have no such source in Debian: their words are a few
 hundred common ones written for this script (scripts/code_page_words/), so
 their figures are rougher.
 
-The same words give how likely each ASCII letter follows each (the pairs),
-with which the guess tells the language of the ASCII part of a sample; the
-pairs of English, whose words technical text holds in any language, stand
-for the ASCII part of text in Cyrillic script.
+The same words give how likely each ASCII letter follows each, and the end
+of a word its last letter (the pairs), with which the guess tells the
+language of the ASCII part of a sample: the natural logarithm of
+P(next | this), smoothed towards how often each class follows any by
+PAIR_SMOOTHING occurrences and bounded below by PAIR_LEAST. The pairs of
+English (wamerican), whose words technical text holds in any language,
+stand for the ASCII part of text in Cyrillic script.
 """
 import math
 import os
@@ -107,7 +110,8 @@ CLASSES = 27
 
 HEADER = """//
 // The neighbours of letters beyond ASCII in each language in Latin script,
-// for the guess of the code page (code_page.h).
+// and the pairs of ASCII letters in the words of each, for the guess of the
+// code page (code_page.h).
 //
 // A byte that is "\u00e4" in one page is "\u00f5" or "\u00e8" in another, and the
 // letter's share in some language may fit either reading as well. The ASCII

@@ -24,7 +24,8 @@
 //   Albanian: albanian.txt (scripts/code_page_words/)
 //
 // The neighbours of letters beyond ASCII in each language in Latin script,
-// for the guess of the code page (code_page.h).
+// and the pairs of ASCII letters in the words of each, for the guess of the
+// code page (code_page.h).
 //
 // A byte that is "ä" in one page is "õ" or "è" in another, and the
 // letter's share in some language may fit either reading as well. The ASCII
