@@ -2,12 +2,17 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 
 #include "detect/code_page.h"
+#include "detect/code_page_context.h"
 #include "detect/code_page_reading.h"
+#include "detect/code_page_sample.h"
+#include "detect/code_page_text.h"
 #include "test_util.h"
 
 // Code pages print by their name in failure messages.
@@ -201,11 +206,39 @@ const GuessRow kGuessRows[] = {
      U"╔══════════╗\r\n║ Menü     ║\r\n╚══════════╝\r\n", TCodePage::kIbm850},
     {"a frame round Russian text, ibm866", TCodePage::kIbm866,
      U"┌──────────────┐\r\n│ Главное меню │\r\n└──────────────┘\r\n", TCodePage::kIbm866},
+    // One letter that another page reads as another language's letter: the
+    // ASCII letters beside it and the pairs of letters of the ASCII words
+    // tell the language. "zusätzlicher" is "zusõtzlicher" in ibm850,
+    // "nebenläufig" "nebenlõufig", "Öffentlich" "Íffentlich"; "contraseña"
+    // is "contrase–a" in windows-1252, "máquina" "mçquina" in ibm850;
+    // Albanian "një" is "njæ", Danish enough, in ibm850.
+    {"one ä, windows-1252", TCodePage::kWindows1252, U"Neue Liste zusätzlicher Gruppen anlegen",
+     TCodePage::kWindows1252},
+    {"one ä among options, windows-1252", TCodePage::kWindows1252,
+     U"Optionen: --concurrently nebenläufig reindizieren", TCodePage::kWindows1252},
+    {"one Ö, windows-1252", TCodePage::kWindows1252,
+     U"Schreibtisch Dokumente Bilder Öffentlich Vorlagen", TCodePage::kWindows1252},
+    {"one ñ, macintosh", TCodePage::kMacintosh, U"Introduzca la contraseña del usuario",
+     TCodePage::kMacintosh},
+    {"one á, macintosh", TCodePage::kMacintosh, U"nombre de la máquina remota",
+     TCodePage::kMacintosh},
+    {"Albanian ë, macintosh", TCodePage::kMacintosh, U"Zgjidh një fjalëkalim të ri",
+     TCodePage::kMacintosh},
+    // Signs where they stand in text: "ƒ" (ü in ibm850 reads "Menƒ") is the
+    // florin sign, no letter; "µ" stands before the letter of its unit.
+    {"ü at the end of a word, macintosh", TCodePage::kMacintosh, U"Das Menü",
+     TCodePage::kMacintosh},
+    {"micro signs, windows-1252", TCodePage::kWindows1252,
+     U"Zeit pro Aufruf: 12 µs, höchstens 40 µs", TCodePage::kWindows1252},
     // Abstentions: the remaining pages read the bytes otherwise and none is
     // clearly likelier.
     {"one letter: à in windows-1252, Ó in ibm850, р in windows-1251", TCodePage::kWindows1252,
      U"Voir à 5", TCodePage::kUnknown},
     {"æ in ibm850 reads as ë in macintosh", TCodePage::kIbm850, U"Tilgængelig",
+     TCodePage::kUnknown},
+    // A list of names of many languages, where one byte is ã in
+    // windows-1252 and ă in windows-1250: "Apurină" is as good a name.
+    {"names with ã or ă", TCodePage::kWindows1252, U"Apurinã\nAikanã\nAbau\nArara",
      TCodePage::kUnknown},
 };
 
@@ -226,6 +259,65 @@ TEST(GuessCodePage, Table) {
   for (const GuessRow& row : kGuessRows) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(Guess(Encode(row.page, row.text)), row.expected);
+  }
+}
+
+// The letters beside a byte above 0x7F and the pairs of ASCII letters, as
+// the guess weighs them: no pair across a byte above 0x7F, none from a
+// printf directive, no neighbours for a letter that stands alone.
+TEST(CountSample, LettersBesideAndPairs) {
+  const std::string bytes = Encode(TCodePage::kWindows1252, U"Datensätze, à %séa");
+  const auto counts = std::make_unique<TSampleCounts>();
+  ASSERT_TRUE(CountSample(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                          *counts));
+  const auto letter = [](char c) { return c - 'a' + 1; };
+  const auto beside = [&](char32_t c, bool after, int cls) {
+    const int b = static_cast<std::uint8_t>(Encode(TCodePage::kWindows1252, {&c, 1})[0]) - 0x80;
+    return after ? counts->after[b][cls] : counts->before[b][cls];
+  };
+  EXPECT_EQ(beside(U'ä', false, letter('s')), 1u);
+  EXPECT_EQ(beside(U'ä', true, letter('t')), 1u);
+  for (int cls = 0; cls < kContextClasses; ++cls) {
+    EXPECT_EQ(beside(U'à', false, cls) + beside(U'à', true, cls), 0u) << cls;
+  }
+  EXPECT_EQ(beside(U'é', false, kNoLetterBeside), 1u);  // "%s" is no word
+  EXPECT_EQ(beside(U'é', true, letter('a')), 1u);
+  const auto pair = [&](int first, int second) {
+    return counts->asciiPairs[AsciiPairIndex(first, second)];
+  };
+  EXPECT_EQ(pair(kNoLetterBeside, letter('d')), 1u);
+  EXPECT_EQ(pair(letter('a'), letter('t')), 1u);
+  EXPECT_EQ(pair(letter('s'), kNoLetterBeside), 0u);  // "Datens" goes on with ä
+  EXPECT_EQ(pair(kNoLetterBeside, letter('t')), 0u);  // and so does "tze"
+  EXPECT_EQ(pair(letter('e'), kNoLetterBeside), 1u);
+  EXPECT_EQ(pair(letter('a'), kNoLetterBeside), 1u);  // the "a" after é
+  EXPECT_EQ(counts->asciiLetters, 10u);               // "%s" left out
+}
+
+// The generated tables name their languages as code_page_text.cpp does: a
+// language renamed on one side only would lose its figures silently.
+TEST(CodePageContext, NamesTheLanguagesOfTheGuess) {
+  std::size_t count = 0;
+  const TTextLanguage* languages = TextLanguages(&count);
+  const auto known = [&](const char* name) {
+    for (std::size_t l = 0; l < count; ++l) {
+      if (std::strcmp(languages[l].name, name) == 0) return true;
+    }
+    return false;
+  };
+  for (const TLetterContext& context : kLetterContexts) {
+    EXPECT_TRUE(known(context.language)) << context.language;
+  }
+  for (std::size_t l = 0; l < count; ++l) {
+    if (languages[l].family != TScriptFamily::kWestern &&
+        languages[l].family != TScriptFamily::kCentral) {
+      continue;
+    }
+    bool found = false;
+    for (const TAsciiPairs& pairs : kAsciiPairTables) {
+      found = found || std::strcmp(pairs.language, languages[l].name) == 0;
+    }
+    EXPECT_TRUE(found) << languages[l].name << " has no pairs";
   }
 }
 

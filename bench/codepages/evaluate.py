@@ -104,17 +104,21 @@ SECTION = "## Code pages of 8-bit text"
 
 MISSES_EXPLAINED = (
     "Why: the guess names a page only where its reading leads every reading that decodes the "
-    "sample otherwise by a clear margin, and no sample was named wrong. What it cannot tell "
-    "apart is a letter of the text's language against a letter that another language holds "
-    "on the same byte in another page (\"geändert\" in windows-1252 is \"geõndert\" in "
-    "ibm850, Estonian enough; \"zusätzlich\" in macintosh is \"zusètzlich\" in ibm850), "
-    "where the sample holds one or two such bytes and its ASCII words do not say its language "
-    "firmly: the first 128 bytes of a catalogue are often options, names and format strings. "
-    "The catalogues of iso-codes are lists of the names of countries and languages, whose "
-    "letters come from every language; there one letter for another (\"Bacău\" in "
-    "windows-1250, \"Bacãu\" in windows-1252) is as likely in one page as in the other. "
-    "Naming those samples would name others wrong: the margin that keeps the wrong names at "
-    "zero at every length costs these.")
+    "sample otherwise by a clear margin. It tells one letter from another that a different "
+    "page puts on the same byte by the letter's share in the language the text reads as, by "
+    "the ASCII letters right beside it (\"zusätzlich\" in windows-1252 is \"zusõtzlich\" in "
+    "ibm850, and Portuguese has \"õ\" only before \"e\"), and by the language of the ASCII "
+    "words, from the pairs of their letters. What it leaves unnamed are mostly the catalogues "
+    "of iso-codes, lists of the names of countries and languages whose letters come from every "
+    "language: there one letter for another (\"Apurinã\" in windows-1252, \"Apurină\" in "
+    "windows-1250) is as likely in one page as in the other, so between two readings as text "
+    "of many languages such a byte counts little however often it stands; and samples whose "
+    "one or two letters beyond ASCII read in another page as another letter or a sign that "
+    "could stand there (\"à\" alone as \"Ó\" in ibm850, \"être\" as \"Ûtre\", "
+    "\"encontró\" as \"encontr—\" in windows-1252, \"/ø\" for the average as \"/ř\") while "
+    "their ASCII words are too few to tell the language firmly: the first 128 bytes of a "
+    "catalogue are often options, names and format strings. Naming those would name others "
+    "wrong.")
 
 # uchardet's names that Python's codecs spell otherwise.
 PEER_CODECS = {"mac-centraleurope": "mac_latin2", "mac-cyrillic": "mac_cyrillic"}
@@ -407,7 +411,7 @@ def main():
             lines.append("| %s in %s | %d of %d | %d | %d | %d | %d |" % (
                 language, page, len(missed), size, len(names), once, repeated,
                 len(rest) - once - repeated))
-        lines += ["", MISSES_EXPLAINED]
+    lines += ["", MISSES_EXPLAINED]
 
     others = make_other_samples(args.locale)
     if others:

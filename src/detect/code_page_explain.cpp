@@ -7,11 +7,29 @@
 
 #include "detect/code_page.h"
 #include "detect/code_page_reading.h"
+#include "detect/code_page_tables.h"
 #include "detect/code_page_text.h"
 
 namespace {
 
 TCodePage PageOf(std::size_t page) { return static_cast<TCodePage>(page + 1); }
+
+std::string Utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += '?';
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -65,6 +83,19 @@ std::string ExplainCodePageGuess(const std::uint8_t* data, std::size_t size) {
                     reading.score, reading.score / readings->weight,
                     languages[reading.language].name);
     }
+    text += line;
+  }
+  if (best == kCodePageCount || rival == kCodePageCount) return text;
+  // Where the lead comes from: each byte the two read otherwise, with its
+  // count, its character and what it adds in either reading.
+  const TReading& first = readings->pages[best];
+  const TReading& second = readings->pages[rival];
+  for (const int b : readings->present) {
+    const char32_t a = kCodePageUpperHalves[best][b], c = kCodePageUpperHalves[rival][b];
+    if (a == c) continue;
+    std::snprintf(line, sizeof line, "0x%02X x%-4u %s %7.2f - %5.2f   %s %7.2f - %5.2f\n",
+                  b + 0x80, readings->counts.total[b], Utf8(a).c_str(), first.weights[b],
+                  first.hardCosts[b], Utf8(c).c_str(), second.weights[b], second.hardCosts[b]);
     text += line;
   }
   return text;

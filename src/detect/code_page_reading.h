@@ -33,8 +33,8 @@ struct TReading {
   double hardCosts[128] = {};
   bool letters[128] = {};
   // Over every occurrence, for Plausible: how far its letters' weights fall
-  // short of what its language gives on average, if it is Cyrillic, and how
-  // many letters that is; and the hard costs.
+  // short of what its language gives on average, if it is Cyrillic or text
+  // of many languages, and how many letters that is; and the hard costs.
   double surprise = 0.0;
   double letterCount = 0.0;
   double hardTotal = 0.0;
@@ -44,6 +44,14 @@ struct TReading {
 struct TAroundCount {
   std::uint8_t left;
   std::uint8_t right;
+  std::uint32_t count;
+};
+
+// How often a byte stands right before (side 0) or right after (side 1) a
+// neighbour of one class of code_page_context.h, where it does.
+struct TBesideCount {
+  std::uint8_t side;
+  std::uint8_t letter;
   std::uint32_t count;
 };
 
@@ -82,6 +90,18 @@ class TPresentBytes {
     const int i = cellByte_[b];
     return {cells_ + cellsFrom_[i], cells_ + cellsFrom_[i + 1]};
   }
+  struct TBeside {
+    const TBesideCount* first;
+    const TBesideCount* last;
+    const TBesideCount* begin() const { return first; }
+    const TBesideCount* end() const { return last; }
+  };
+  // The classes of the ASCII letters beside byte `b`, which the sample
+  // holds, before then after.
+  TBeside BesideOf(int b) const {
+    const int i = cellByte_[b];
+    return {beside_ + besideFrom_[i], beside_ + besideFrom_[i + 1]};
+  }
 
  private:
   std::uint8_t bytes_[128];
@@ -90,6 +110,8 @@ class TPresentBytes {
   std::uint8_t cellByte_[128];
   std::uint16_t cellsFrom_[129];
   TAroundCount cells_[128 * kSides * kSides];
+  std::uint16_t besideFrom_[129];
+  TBesideCount beside_[128 * 2 * kContextClasses];
 };
 
 struct TSampleReadings {
@@ -104,6 +126,12 @@ struct TSampleReadings {
   std::array<TReading, kCodePageCount> pages;
   // The number of bytes above 0x7F as the scores count them.
   double weight = 0.0;
+  // What the ASCII letters beside a byte weigh for one occurrence in each
+  // language that weighs them, where byte b stands for a letter in page p
+  // (code_page_context.h): from besideWeights[besideAt[p][b]] on, in the
+  // order of that letter's languages.
+  std::vector<double> besideWeights;
+  std::uint32_t besideAt[kCodePageCount][128];
 };
 
 // Counts the sample and reads it in every page; false when it holds no byte

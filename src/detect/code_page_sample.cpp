@@ -12,6 +12,8 @@ namespace {
 // The ASCII letters and words of the first 64 KiB tell the language well
 // enough; counting them further would only cost time.
 constexpr std::size_t kAsciiSample = 64 * 1024;
+// The pairs of letters tell it sooner, and cost more to count.
+constexpr std::size_t kPairSample = 8 * 1024;
 constexpr std::size_t kMostCounted = std::size_t{1} << 30;
 
 constexpr std::array<std::uint8_t, 256> MakeSides() {
@@ -122,33 +124,45 @@ constexpr std::array<std::uint8_t, 256> MakeLetterCodes() {
 }
 constexpr std::array<std::uint8_t, 256> kLetterCode = MakeLetterCodes();
 
-// Counts the ASCII letters of the first kAsciiSample bytes and the common
-// words among them: a run of two to twelve letters between bytes that are
+// `pair` as AsciiPairIndex has it.
+void CountPair(TSampleCounts& counts, std::uint32_t pair) { ++counts.asciiPairs[pair]; }
+
+// Counts the ASCII letters and the common words among them, and where
+// kPairs says so the pairs of letters, of the words that start from `k` on
+// and before `stop`: a run of two to twelve letters between bytes that are
 // neither letters nor above 0x7F (a run beside such a byte is a piece of a
-// word).
-void CountAscii(const std::uint8_t* data, std::size_t size, TSampleCounts& counts) {
-  const std::size_t end = std::min(size, kAsciiSample);
+// word). Returns where the next word starts (or `end`).
+template <bool kPairs>
+std::size_t CountWords(const std::uint8_t* data, std::size_t k, std::size_t stop,
+                       std::size_t end, TSampleCounts& counts) {
   const TWordTable& words = Words();
-  std::uint32_t letters[32] = {};
-  std::size_t k = 0;
   for (;;) {
     while (k < end && kLetterCode[data[k]] == 0) ++k;
-    if (k == end) break;
+    if (k >= stop) return k;
     const std::size_t start = k;
-    // Five bits a letter; words longer than twelve letters shift theirs out,
-    // and are not looked up.
-    std::uint64_t word = 0;
-    for (std::uint8_t code; k < end && (code = kLetterCode[data[k]]) != 0; ++k) {
-      word = word << 5 | code;
-      ++letters[code];
-    }
     if (IsDirective(data, start)) {
-      for (std::size_t i = start; i < k; ++i) --letters[kLetterCode[data[i]]];
+      while (k < end && kLetterCode[data[k]] != 0) ++k;
       continue;
+    }
+    // Five bits a letter; words longer than twelve letters shift theirs out,
+    // and are not looked up. The last two letters packed are the pair that
+    // ends with the last (and the first letter alone is the pair that a
+    // word starts with, kNoLetterBeside being zero).
+    std::uint64_t word = kLetterCode[data[k]];
+    if (kPairs && (start == 0 || data[start - 1] < 0x80)) {
+      CountPair(counts, static_cast<std::uint32_t>(word));
+    }
+    for (std::uint8_t code; ++k < end && (code = kLetterCode[data[k]]) != 0;) {
+      word = word << 5 | code;
+      if (kPairs) CountPair(counts, static_cast<std::uint32_t>(word) & (kAsciiPairs - 1));
     }
     // The end of the counted bytes counts as a space.
     const std::uint8_t after = k < end ? data[k] : ' ';
+    if (kPairs && after < 0x80) {
+      CountPair(counts, static_cast<std::uint32_t>(word << 5) & (kAsciiPairs - 1));
+    }
     const std::size_t length = k - start;
+    counts.asciiLetters += static_cast<std::uint32_t>(length);
     if (length >= 2 && length <= kMaxWordLength && after < 0x80 &&
         (start == 0 || data[start - 1] < 0x80)) {
       for (std::uint32_t in = words.LanguagesOf(word); in != 0; in &= in - 1) {
@@ -156,7 +170,14 @@ void CountAscii(const std::uint8_t* data, std::size_t size, TSampleCounts& count
       }
     }
   }
-  for (int k = 0; k < 26; ++k) counts.ascii[k] = letters[k + 1];
+}
+
+// Counts the ASCII letters of the first kAsciiSample bytes, the pairs of
+// them in the first kPairSample bytes, and the common words.
+void CountAscii(const std::uint8_t* data, std::size_t size, TSampleCounts& counts) {
+  const std::size_t end = std::min(size, kAsciiSample);
+  const std::size_t k = CountWords<true>(data, 0, std::min(end, kPairSample), end, counts);
+  CountWords<false>(data, k, end, end, counts);
 }
 
 // The class of the byte before data[i], which is above 0x7F. A printf
@@ -179,22 +200,54 @@ void ClearSample(TSampleCounts& counts) {
     if (counts.total[b] == 0) continue;
     std::memset(counts.around[b], 0, sizeof counts.around[b]);
     std::memset(counts.pairs[b], 0, sizeof counts.pairs[b]);
+    std::memset(counts.before[b], 0, sizeof counts.before[b]);
+    std::memset(counts.after[b], 0, sizeof counts.after[b]);
+    counts.besideHeld[b] = 0;
   }
   std::memset(counts.repeats, 0, sizeof counts.repeats);
   std::memset(counts.total, 0, sizeof counts.total);
-  std::memset(counts.ascii, 0, sizeof counts.ascii);
+  if (counts.asciiLetters != 0) std::memset(counts.asciiPairs, 0, sizeof counts.asciiPairs);
+  counts.asciiLetters = 0;
   std::memset(counts.wordHits, 0, sizeof counts.wordHits);
 }
 
-bool CountSample(const std::uint8_t* data, std::size_t size, TSampleCounts& counts) {
-  size = std::min(size, kMostCounted);
-  CountAscii(data, size, counts);
-  // Runs of ASCII are passed over eight bytes at a time, as most bytes of
-  // text in a Latin script are ASCII; then each run of bytes above 0x7F is
-  // counted, inside which every byte has one such byte before it.
+namespace {
+
+// Counts the ASCII letters beside the run of bytes above 0x7F from `first`
+// to `end`, between neighbours of the classes `left` and `right`: the
+// letter before its first byte and the one after its last. A letter that
+// LeftSide takes for a printf directive counts as none. A byte with no
+// letter on either side is no letter of a longer word, whose neighbours
+// would tell its language: such words of one letter ("à", "è") are few in
+// a list of words and many in text.
+void CountBeside(const std::uint8_t* data, std::size_t first, std::size_t end, std::uint8_t left,
+                 std::uint8_t right, TSampleCounts& counts) {
+  const bool letterLeft = IsAsciiLetterSide(left), letterRight = IsAsciiLetterSide(right);
+  const bool alone = end - first == 1;
+  if (letterLeft || (alone && letterRight)) {
+    const std::uint8_t b = data[first] - 0x80;
+    const std::uint8_t letter = letterLeft ? kLetterCode[data[first - 1]] : kNoLetterBeside;
+    ++counts.before[b][letter];
+    counts.besideHeld[b] |= std::uint64_t{1} << letter;
+  }
+  if (letterRight || (alone && letterLeft)) {
+    const std::uint8_t b = data[end - 1] - 0x80;
+    const std::uint8_t letter = letterRight ? kLetterCode[data[end]] : kNoLetterBeside;
+    ++counts.after[b][letter];
+    counts.besideHeld[b] |= std::uint64_t{1} << (32 + letter);
+  }
+}
+
+// Counts the runs of bytes above 0x7F that start from `i` on and before
+// `stop`, and where kBeside says so the ASCII letters beside them; returns
+// where the next run starts (or `size`). Runs of ASCII are passed over
+// eight bytes at a time, as most bytes of text in a Latin script are ASCII;
+// then each run of bytes above 0x7F is counted, inside which every byte has
+// one such byte before it.
+template <bool kBeside>
+std::size_t CountRuns(const std::uint8_t* data, std::size_t size, std::size_t i, std::size_t stop,
+                      TSampleCounts& counts, bool& any) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-  bool any = false;
-  std::size_t i = 0;
   for (;;) {
     while (i + 8 <= size) {
       std::uint64_t word;
@@ -210,12 +263,14 @@ bool CountSample(const std::uint8_t* data, std::size_t size, TSampleCounts& coun
       i += static_cast<std::size_t>(__builtin_ctzll(LittleEndian(word) & kHighBits)) / 8;
     }
     while (i < size && data[i] < 0x80) ++i;
-    if (i == size) break;
+    if (i >= stop) return i;
     any = true;
-    std::uint8_t left = LeftSide(data, i);
+    const std::size_t first = i;
+    const std::uint8_t firstLeft = LeftSide(data, i);
+    std::uint8_t left = firstLeft, right;
     for (;;) {
       const std::uint8_t b = data[i] - 0x80;
-      const std::uint8_t right = i + 1 < size ? kSideOf[data[i + 1]] : kSideOther;
+      right = i + 1 < size ? kSideOf[data[i + 1]] : kSideOther;
       ++counts.around[b][left][right];
       ++counts.total[b];
       if (left == kSideHigh) {
@@ -227,6 +282,19 @@ bool CountSample(const std::uint8_t* data, std::size_t size, TSampleCounts& coun
       if (right != kSideHigh) break;
       left = kSideHigh;
     }
+    if (kBeside) CountBeside(data, first, i, firstLeft, right, counts);
   }
+}
+
+}  // namespace
+
+bool CountSample(const std::uint8_t* data, std::size_t size, TSampleCounts& counts) {
+  size = std::min(size, kMostCounted);
+  CountAscii(data, size, counts);
+  // The letters beside the bytes above 0x7F of the first kAsciiSample bytes
+  // tell their languages well enough.
+  bool any = false;
+  const std::size_t i = CountRuns<true>(data, size, 0, std::min(size, kAsciiSample), counts, any);
+  CountRuns<false>(data, size, i, size, counts, any);
   return any;
 }

@@ -1,13 +1,16 @@
 // The counts that the guess of the code page of 8-bit text (code_page.h)
 // works on, made in one pass over the sample: each byte above 0x7F by the
 // classes of its neighbours, the pairs of such bytes side by side, and from
-// the first 64 KiB the ASCII letters and the common words of each language
-// (code_page_text.h). Everything after works on these counts, whose size
-// does not grow with the sample.
+// the first 64 KiB the ASCII letters beside those bytes, the ASCII letters
+// and the common words of each language (code_page_text.h), and from the
+// first 8 KiB the pairs of ASCII letters (code_page_context.h). Everything
+// after works on these counts, whose size does not grow with the sample.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "detect/code_page_context.h"
 
 // The class of a byte beside one above 0x7F.
 constexpr std::uint8_t kSideLower = 0;
@@ -19,6 +22,13 @@ constexpr std::uint8_t kSideHigh = 4;   // a byte above 0x7F
 // "É").
 constexpr std::uint8_t kSideCaps = 5;
 constexpr int kSides = 6;
+
+// A pair of classes of code_page_context.h, five bits each, as a word's
+// letters pack.
+constexpr std::uint32_t kAsciiPairs = 1024;
+inline std::uint32_t AsciiPairIndex(int first, int second) {
+  return static_cast<std::uint32_t>(first) << 5 | static_cast<std::uint32_t>(second);
+}
 
 // Whether a side is an ASCII letter.
 inline bool IsAsciiLetterSide(int side) {
@@ -35,9 +45,23 @@ struct TSampleCounts {
   std::uint32_t repeats[128];
   // Each byte above 0x7F.
   std::uint32_t total[128];
-  // Each ASCII letter, a..z, upper and lower case together, outside printf
-  // directives.
-  std::uint32_t ascii[26];
+  // Each byte above 0x7F by the ASCII letter right before and right after
+  // it, the classes of code_page_context.h: kNoLetterBeside where the
+  // neighbour is no letter (or a printf directive), none where it is above
+  // 0x7F, and neither where no letter stands on either side.
+  std::uint32_t before[128][kContextClasses];
+  std::uint32_t after[128][kContextClasses];
+  // Which of them are not zero: bit c for before[b][c], bit 32 + c for
+  // after[b][c].
+  std::uint64_t besideHeld[128];
+  // The ASCII letters outside printf directives.
+  std::uint32_t asciiLetters;
+  // Each pair of them in a word, in the classes of code_page_context.h, by
+  // AsciiPairIndex: kNoLetterBeside before the first letter of a word and
+  // after its last, except beside a byte above 0x7F (the word goes on
+  // there). The pairs are those of the words that start in the first 8 KiB,
+  // and so of the first 64 KiB at most: 16 bits hold each count.
+  std::uint16_t asciiPairs[kAsciiPairs];
   // For each language (by its index in TextLanguages), how many of its
   // common words stand as words of their own.
   std::uint32_t wordHits[32];

@@ -135,161 +135,100 @@ const TLetterShare kMacedonian[] = {
     {U'ф', 0.2}, {U'ѕ', 0.1}, {U'џ', 0.1},
 };
 
-// How often each ASCII letter a..z stands in a language's text, in percent.
-// Cyrillic text holds ASCII letters in names, commands and English words.
-constexpr double kAsciiEnglish[26] = {
-    8.2, 1.5, 2.8, 4.3, 12.7, 2.2, 2.0, 6.1, 7.0, 0.15, 0.8, 4.0, 2.4,
-    6.7, 7.5, 1.9, 0.1, 6.0, 6.3, 9.1, 2.8, 1.0, 2.4, 0.15, 2.0, 0.07};
-constexpr double kAsciiGerman[26] = {
-    6.5, 1.9, 2.7, 5.1, 16.4, 1.7, 3.0, 4.6, 6.6, 0.3, 1.4, 3.4, 2.5,
-    9.8, 2.6, 0.7, 0.02, 7.0, 7.3, 6.2, 4.2, 0.8, 1.9, 0.03, 0.04, 1.1};
-constexpr double kAsciiDutch[26] = {
-    7.5, 1.6, 1.2, 5.9, 18.9, 0.8, 3.4, 2.4, 6.5, 1.5, 2.2, 3.6, 2.2,
-    10.0, 6.1, 1.6, 0.01, 6.4, 3.7, 6.8, 2.0, 2.9, 1.5, 0.04, 0.04, 1.4};
-constexpr double kAsciiFrench[26] = {
-    7.6, 0.9, 3.3, 3.7, 14.7, 1.1, 0.9, 0.7, 7.5, 0.6, 0.07, 5.5, 3.0,
-    7.1, 5.8, 2.5, 1.4, 6.7, 7.9, 7.2, 6.3, 1.8, 0.05, 0.4, 0.13, 0.3};
-// Spanish, Portuguese and Galician.
-constexpr double kAsciiIberian[26] = {
-    13.0, 1.6, 4.0, 5.0, 12.4, 0.9, 1.5, 0.8, 6.2, 0.4, 0.02, 3.9, 3.9,
-    5.6, 9.2, 2.5, 1.0, 6.7, 7.4, 4.5, 3.2, 1.3, 0.03, 0.2, 0.5, 0.5};
-constexpr double kAsciiItalian[26] = {
-    11.7, 0.9, 4.5, 3.7, 11.8, 1.2, 1.6, 0.6, 10.1, 0.01, 0.01, 6.5, 2.5,
-    6.9, 9.8, 3.1, 0.5, 6.4, 5.0, 5.6, 3.0, 2.1, 0.03, 0.01, 0.02, 1.2};
-constexpr double kAsciiCatalan[26] = {
-    12.5, 1.3, 4.0, 4.0, 13.0, 0.9, 1.3, 0.7, 7.0, 0.3, 0.02, 6.0, 3.0,
-    7.0, 5.0, 2.7, 1.2, 7.0, 8.0, 6.5, 4.0, 1.3, 0.02, 0.5, 0.1, 0.1};
-constexpr double kAsciiSwedish[26] = {
-    9.4, 1.5, 1.5, 4.7, 10.1, 2.0, 2.9, 2.1, 5.8, 0.6, 3.1, 5.3, 3.5,
-    8.5, 4.5, 1.8, 0.02, 8.4, 6.6, 7.7, 1.9, 2.4, 0.14, 0.16, 0.7, 0.07};
-// Danish and Norwegian.
-constexpr double kAsciiDanish[26] = {
-    6.0, 2.0, 0.6, 5.9, 15.5, 2.4, 4.1, 1.6, 6.0, 0.7, 3.4, 5.2, 3.2,
-    7.2, 4.6, 1.8, 0.01, 9.0, 5.8, 6.9, 2.0, 2.3, 0.07, 0.03, 0.7, 0.03};
-constexpr double kAsciiIcelandic[26] = {
-    10.1, 1.0, 0.01, 1.6, 6.4, 3.0, 4.2, 1.9, 7.6, 1.1, 3.3, 4.5, 4.0,
-    7.7, 2.2, 0.8, 0.01, 8.6, 5.6, 5.0, 4.6, 2.4, 0.01, 0.05, 0.9, 0.01};
-constexpr double kAsciiFinnish[26] = {
-    12.2, 0.3, 0.3, 1.0, 8.0, 0.2, 0.4, 1.9, 10.8, 2.0, 5.0, 5.8, 3.2,
-    8.8, 5.6, 1.8, 0.01, 2.9, 7.9, 8.8, 5.0, 2.3, 0.1, 0.03, 1.7, 0.05};
-constexpr double kAsciiEstonian[26] = {
-    11.0, 0.9, 0.1, 3.7, 11.0, 0.1, 1.6, 1.5, 9.0, 1.9, 5.0, 5.7, 3.5,
-    5.5, 5.0, 1.6, 0.01, 3.0, 8.0, 6.5, 5.0, 2.0, 0.05, 0.02, 0.05, 0.05};
-constexpr double kAsciiAlbanian[26] = {
-    8.0, 1.0, 0.3, 3.0, 9.0, 1.0, 1.5, 4.5, 7.5, 3.0, 4.0, 3.0, 3.5,
-    6.5, 4.5, 2.5, 1.5, 7.0, 5.0, 7.0, 4.5, 1.0, 0.01, 0.3, 1.0, 0.7};
-constexpr double kAsciiPolish[26] = {
-    8.9, 1.5, 4.0, 3.3, 7.7, 0.3, 1.4, 1.1, 8.2, 2.3, 3.5, 2.1, 2.8,
-    5.5, 7.8, 3.1, 0.01, 4.7, 4.3, 4.0, 2.5, 0.04, 4.7, 0.02, 3.8, 5.6};
-// Czech and Slovak.
-constexpr double kAsciiCzech[26] = {
-    8.4, 0.8, 0.7, 3.5, 7.6, 0.1, 0.1, 1.4, 6.1, 1.4, 2.9, 3.8, 2.4,
-    6.5, 6.7, 1.9, 0.01, 4.8, 5.2, 5.7, 2.2, 5.3, 0.02, 0.03, 1.0, 1.5};
-constexpr double kAsciiHungarian[26] = {
-    9.0, 2.0, 0.5, 2.0, 10.0, 0.8, 3.5, 1.5, 4.5, 1.5, 5.0, 6.5, 3.5,
-    5.5, 4.0, 1.0, 0.01, 5.0, 6.0, 7.5, 1.2, 2.0, 0.01, 0.01, 2.5, 4.5};
-// Slovene and Croatian.
-constexpr double kAsciiSouthSlavic[26] = {
-    11.0, 1.7, 1.0, 3.3, 9.5, 0.2, 1.6, 0.9, 9.2, 4.7, 3.6, 4.0, 3.1,
-    5.5, 9.0, 3.1, 0.01, 5.0, 4.7, 4.5, 3.2, 3.7, 0.01, 0.01, 0.01, 1.8};
-constexpr double kAsciiRomanian[26] = {
-    10.0, 1.0, 5.0, 3.5, 11.0, 1.2, 1.0, 0.5, 10.0, 0.2, 0.1, 4.5, 3.0,
-    6.5, 4.5, 3.0, 0.01, 7.0, 4.5, 6.0, 6.0, 1.0, 0.01, 0.2, 0.05, 0.7};
-
-#define LANGUAGE(name, family, letters, ascii, words, wordLetters, finalLetters, apostrophes) \
-  { name, TScriptFamily::family, letters, std::size(letters), ascii, words, wordLetters, \
-    finalLetters, apostrophes }
+#define LANGUAGE(name, family, letters, words, wordLetters, finalLetters, apostrophes) \
+  { name, TScriptFamily::family, letters, std::size(letters), words, wordLetters, finalLetters, \
+    apostrophes }
 
 const TTextLanguage kLanguages[] = {
-    LANGUAGE("German", kWestern, kGerman, kAsciiGerman,
+    LANGUAGE("German", kWestern, kGerman,
              "der die das und ist nicht ein eine einen einer eines den dem des mit von auf "
              "sich im wird werden wurde kann oder wenn bei als auch aus nach sind noch nur "
              "diese dieser keine kein wie zum zur es sie er wir ich zu um aber dass sein hat "
              "haben alle beim vom ohne unter mehr datei dateien fehler ordner eintrag befehl "
              "benutzer",
              U"", U"", false),
-    LANGUAGE("French", kWestern, kFrench, kAsciiFrench,
+    LANGUAGE("French", kWestern, kFrench,
              "de le la les des du et un est une pour que qui dans pas ne sur par au aux avec "
              "ce cette sont il elle ils ou mais vous nous leur sans peut tout fichier erreur "
              "impossible nom valeur",
              U"à", U"ù", true),
-    LANGUAGE("Spanish", kWestern, kSpanish, kAsciiIberian,
+    LANGUAGE("Spanish", kWestern, kSpanish,
              "de el la los las del en un una por para con que es son se al lo su sus como "
              "puede archivo error nombre valor usar",
              U"", U"", false),
-    LANGUAGE("Italian", kWestern, kItalian, kAsciiItalian,
+    LANGUAGE("Italian", kWestern, kItalian,
              "il lo la gli le di da del della dei delle che non un una per con si sono nel "
              "nella al alla essere errore nome valore impossibile",
              U"è", U"àèéìòù", true),
-    LANGUAGE("Portuguese", kWestern, kPortuguese, kAsciiIberian,
+    LANGUAGE("Portuguese", kWestern, kPortuguese,
              "de os as do da dos das em um uma para com que na nao por se ao arquivo erro nome "
              "valor",
              U"éà", U"à", false),
-    LANGUAGE("Catalan", kWestern, kCatalan, kAsciiCatalan,
+    LANGUAGE("Catalan", kWestern, kCatalan,
              "de el la els les del en un una per amb que es al fitxer error nom",
              U"", U"", true),
-    LANGUAGE("Galician", kWestern, kGalician, kAsciiIberian,
+    LANGUAGE("Galician", kWestern, kGalician,
              "de os as do da en un unha para con que non por se ao ficheiro erro nome",
              U"é", U"", false),
-    LANGUAGE("Dutch", kWestern, kDutch, kAsciiDutch,
+    LANGUAGE("Dutch", kWestern, kDutch,
              "de het een van en niet te op met voor zijn dat die er kan wordt naar ook bestand "
              "fout",
              U"", U"", true),
-    LANGUAGE("Swedish", kWestern, kSwedish, kAsciiSwedish,
+    LANGUAGE("Swedish", kWestern, kSwedish,
              "och att det som en ett av inte med till den kan har finns filen fel",
              U"åö", U"", false),
-    LANGUAGE("Danish", kWestern, kDanish, kAsciiDanish,
+    LANGUAGE("Danish", kWestern, kDanish,
              "og det som en et af av ikke med til den er kan har filen fejl feil",
              U"å", U"", false),
-    LANGUAGE("Finnish", kWestern, kFinnish, kAsciiFinnish,
+    LANGUAGE("Finnish", kWestern, kFinnish,
              "ja ei se tai kun ole jos voi tiedosto virhe",
              U"", U"", false),
-    LANGUAGE("Estonian", kWestern, kEstonian, kAsciiEstonian,
+    LANGUAGE("Estonian", kWestern, kEstonian,
              "ja ei see et kui ning fail viga",
              U"", U"", false),
-    LANGUAGE("Icelandic", kWestern, kIcelandic, kAsciiIcelandic,
+    LANGUAGE("Icelandic", kWestern, kIcelandic,
              "og er ekki sem til um vid skra villa",
              U"á", U"", false),
-    LANGUAGE("Albanian", kWestern, kAlbanian, kAsciiAlbanian,
+    LANGUAGE("Albanian", kWestern, kAlbanian,
              "dhe te ne nje per nuk se skedari",
              U"", U"", true),
-    LANGUAGE("Polish", kCentral, kPolish, kAsciiPolish,
+    LANGUAGE("Polish", kCentral, kPolish,
              "nie na jest sie lub przez dla od ze jak plik pliku nazwa",
              U"", U"", false),
-    LANGUAGE("Czech", kCentral, kCzech, kAsciiCzech,
+    LANGUAGE("Czech", kCentral, kCzech,
              "se na je pro nebo jako ze soubor nelze byl bylo",
              U"", U"", false),
-    LANGUAGE("Slovak", kCentral, kSlovak, kAsciiCzech,
+    LANGUAGE("Slovak", kCentral, kSlovak,
              "sa na je pre alebo ako ze subor nie bol",
              U"", U"", false),
-    LANGUAGE("Hungarian", kCentral, kHungarian, kAsciiHungarian,
+    LANGUAGE("Hungarian", kCentral, kHungarian,
              "az es nem egy meg hogy van ki fajl nincs",
              U"ő", U"", false),
-    LANGUAGE("Slovene", kCentral, kSlovene, kAsciiSouthSlavic,
+    LANGUAGE("Slovene", kCentral, kSlovene,
              "je na se za da ne ali ni datoteka",
              U"", U"", false),
-    LANGUAGE("Croatian", kCentral, kCroatian, kAsciiSouthSlavic,
+    LANGUAGE("Croatian", kCentral, kCroatian,
              "je na se za da ne ili nije datoteka",
              U"", U"", false),
-    LANGUAGE("Romanian", kCentral, kRomanian, kAsciiRomanian,
+    LANGUAGE("Romanian", kCentral, kRomanian,
              "si de la nu un cu pe sa este pentru fisier eroare",
              U"", U"", false),
-    LANGUAGE("Russian", kCyrillic, kRussian, kAsciiEnglish,
+    LANGUAGE("Russian", kCyrillic, kRussian,
              "",
              U"вискуояа", U"", false),
-    LANGUAGE("Ukrainian", kCyrillic, kUkrainian, kAsciiEnglish,
+    LANGUAGE("Ukrainian", kCyrillic, kUkrainian,
              "",
              U"візуйао", U"", true),
-    LANGUAGE("Belarusian", kCyrillic, kBelarusian, kAsciiEnglish,
+    LANGUAGE("Belarusian", kCyrillic, kBelarusian,
              "",
              U"ізўуа", U"", true),
-    LANGUAGE("Bulgarian", kCyrillic, kBulgarian, kAsciiEnglish,
+    LANGUAGE("Bulgarian", kCyrillic, kBulgarian,
              "",
              U"висаея", U"", false),
-    LANGUAGE("Serbian", kCyrillic, kSerbian, kAsciiEnglish,
+    LANGUAGE("Serbian", kCyrillic, kSerbian,
              "",
              U"иусао", U"", false),
-    LANGUAGE("Macedonian", kCyrillic, kMacedonian, kAsciiEnglish,
+    LANGUAGE("Macedonian", kCyrillic, kMacedonian,
              "",
              U"иусао", U"", false),
 };
@@ -320,7 +259,7 @@ constexpr TSign kSigns[] = {
     {0x00B2, TSignUse::kNumeric},       // ²
     {0x00B3, TSignUse::kNumeric},       // ³
     {0x00B4, TSignUse::kJoiner},        // ´, typed for an apostrophe
-    {0x00B5, TSignUse::kUsual},         // µ
+    {0x00B5, TSignUse::kUnit},          // µ, before the letter of a unit: µs, µm
     {0x00B6, TSignUse::kUsual},         // ¶
     {0x00B7, TSignUse::kUsual},         // ·, also in Catalan l·l
     {0x00B9, TSignUse::kNumeric},       // ¹
@@ -332,8 +271,8 @@ constexpr TSign kSigns[] = {
     {0x00BF, TSignUse::kOpening},       // ¿
     {0x00D7, TSignUse::kUsual},         // ×
     {0x00F7, TSignUse::kUsual},         // ÷
-    {0x2013, TSignUse::kPunctuation},   // –
-    {0x2014, TSignUse::kPunctuation},   // —
+    {0x2013, TSignUse::kDash},          // –
+    {0x2014, TSignUse::kDash},          // —
     {0x2018, TSignUse::kPunctuation},   // ‘
     {0x2019, TSignUse::kJoiner},        // ’, also the apostrophe
     {0x201A, TSignUse::kOpening},       // ‚
@@ -342,7 +281,7 @@ constexpr TSign kSigns[] = {
     {0x201E, TSignUse::kOpening},       // „
     {0x2020, TSignUse::kUsual},         // †
     {0x2022, TSignUse::kPunctuation},   // •
-    {0x2026, TSignUse::kPunctuation},   // …
+    {0x2026, TSignUse::kTrailing},      // …
     {0x2030, TSignUse::kNumeric},       // ‰
     {0x2039, TSignUse::kUsual},         // ‹
     {0x203A, TSignUse::kUsual},         // ›
@@ -372,19 +311,26 @@ static_assert(std::size(kLanguages) + 1 <= kMostTextLanguages);
 
 std::vector<TTextLanguage> MakeLanguages() {
   std::vector<TTextLanguage> languages(std::begin(kLanguages), std::end(kLanguages));
+  // Each letter as common as in the languages together: a list of names
+  // holds "å" of Swedish, Danish and Norwegian names far more often than
+  // the "ĺ" of a few Slovak ones.
   static std::vector<TLetterShare> mixed;
   for (const TTextLanguage& language : kLanguages) {
     if (language.family == TScriptFamily::kCyrillic) continue;
     for (std::size_t k = 0; k < language.count; ++k) {
-      const char32_t letter = language.letters[k].letter;
-      if (std::none_of(mixed.begin(), mixed.end(),
-                       [letter](const TLetterShare& s) { return s.letter == letter; })) {
-        mixed.push_back({letter, 1.0});
+      const TLetterShare& share = language.letters[k];
+      const auto found =
+          std::find_if(mixed.begin(), mixed.end(),
+                       [&share](const TLetterShare& s) { return s.letter == share.letter; });
+      if (found == mixed.end()) {
+        mixed.push_back(share);
+      } else {
+        found->percent += share.percent;
       }
     }
   }
   languages.push_back({"Mixed", TScriptFamily::kLatin, mixed.data(), mixed.size(),
-                       kAsciiEnglish, "", U"", U"", true});
+                       "", U"", U"", true});
   return languages;
 }
 

@@ -1,8 +1,8 @@
 // What text holds, for the guess of its code page (code_page.h): the
 // letters beyond ASCII of each language it knows with how often each stands
-// in that language's text, how often each ASCII letter does, its commonest
-// short words, and how common each sign other than a letter is in text at
-// all.
+// in that language's text, its commonest short words, and how common each
+// sign other than a letter is in text at all. (Which letters stand beside
+// which in each language is in code_page_context.h, from word lists.)
 //
 // The figures are rough shares from general knowledge of these languages'
 // spelling, not measured on any corpus: the guess needs only to tell a
@@ -31,11 +31,6 @@ struct TTextLanguage {
   TScriptFamily family;
   const TLetterShare* letters;
   std::size_t count;
-  // How often each ASCII letter a..z stands in its text, in percent (upper
-  // and lower case together). Languages whose ASCII letters are much alike
-  // (Czech and Slovak, Spanish and Portuguese) share one profile, so that
-  // the ASCII letters tell only languages apart whose text differs plainly.
-  const double* asciiPercent;
   // Short words its text uses all the time, in ASCII letters, separated by
   // spaces; none that English text also uses often ("in", "is", "at"), as
   // technical text holds English words.
@@ -50,16 +45,19 @@ struct TTextLanguage {
 
 // Every language the guess knows. The last is no language but text of many
 // in Latin script, such as a list of place names: it holds every letter of
-// the others alike.
+// the others, each with the sum of their shares.
 const TTextLanguage* TextLanguages(std::size_t* count);
 // At most this many, so that they can be judged side by side in arrays.
 constexpr std::size_t kMostTextLanguages = 64;
 
 // How a sign other than a letter behaves in text.
 enum class TSignUse : std::uint8_t {
-  kPunctuation,  // typographic quotes, dashes, the ellipsis, the no-break space: by words
+  kPunctuation,  // typographic quotes, the no-break space, the bullet: by words
   kOpening,      // as kPunctuation, but only before a word: „ ‚ ¿ ¡
+  kDash,         // as kPunctuation, but between words or inside one, not at its side: – —
+  kTrailing,     // as kPunctuation, but after a word or alone, not before one: …
   kCommon,       // €, °, §, ©, №: common, but by digits and spaces rather than letters
+  kUnit,         // as kCommon, but right before a letter: µ (µs, µm)
   kUsual,        // signs of units, money and maths that ordinary text holds now and then
   kNumeric,      // as kUsual, but common right after a digit: ordinals, powers, fractions
   kJoiner,       // may stand inside a word: apostrophes, the soft hyphen
