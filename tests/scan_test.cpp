@@ -246,7 +246,9 @@ TEST_F(ScanTest, FifosDevicesAndDanglingLinksAreErrorsAndNeverBlock) {
 }
 
 // Readers on threads report what a serial scan reports, in the same order:
-// small files of every kind, and large ones that several readers share.
+// small files of every kind, and large ones that several readers share (by
+// default, on a machine of more processors than readers, with helpers that
+// scan only ranges).
 TEST_F(ScanTest, ReadersGiveTheSerialResult) {
   const std::u16string d(1, platform::kPathDelimiter);
   const std::string contents[] = {"plain", BYTES("M\xFC" "ller"), BYTES("\xC3\xA4"),
@@ -270,7 +272,7 @@ TEST_F(ScanTest, ReadersGiveTheSerialResult) {
   ScanTree(dir_.path());
   const std::vector<std::u16string> serial = LogLines(*RunSettings.ResultLines);
   ASSERT_EQ(serial.size(), 6u * 30 + 2);
-  for (int readers : {2, 4}) {
+  for (int readers : {0, 2, 4}) {  // 0: the default
     SCOPED_TRACE(readers);
     RunSettings.ResultLines->clear();
     RunSettings.FilesChecked = RunSettings.FilesListed = RunSettings.ErrorCount = 0;

@@ -117,9 +117,14 @@ struct TReaders::State {
   std::condition_variable work;        // a file or ranges to read, or the end
   std::condition_variable finished;    // the oldest file is read
   std::condition_variable rangesDone;  // every range of a large file is scanned
+  std::condition_variable rangesWait;  // ranges for the range helpers, or the end
   std::vector<std::shared_ptr<RangeWork>> rangeWork;  // under the lock
   std::atomic<std::size_t> rangeWorkCount{0};
   std::vector<std::thread> threads;
+  // Threads that scan the ranges of large files and read no file: a large
+  // file is scanned by as many threads as there are processors, while more
+  // readers of files would only contend for the table of open files.
+  std::vector<std::thread> rangeHelpers;
 
   Slot& At(std::size_t n) {
     const std::size_t i = n % size;
@@ -163,6 +168,7 @@ struct TReaders::State {
         buffer_ = own_.get();
         state_.Start();
       }
+      state_.StartRangeHelpers(count);
       auto ranges = std::make_shared<RangeWork>();
       ranges->count = count;
       ranges->task = &task;
@@ -170,6 +176,7 @@ struct TReaders::State {
       state_.rangeWork.push_back(ranges);
       state_.rangeWorkCount = state_.rangeWork.size();
       state_.work.notify_all();
+      state_.rangesWait.notify_all();
       state_.HelpWith(*ranges, buffer_, lock);
       state_.Unlist(ranges);
       state_.rangesDone.wait(lock, [&] { return ranges->done == ranges->count; });
@@ -227,6 +234,40 @@ struct TReaders::State {
       --sleepers;
     }
   }
+
+  // Scans ranges while any are listed, and sleeps while none are.
+  void RangeHelperLoop() {
+    const ReadBufferPtr buffer = NewReadBuffer();
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!stopping) {
+      if (rangeWork.empty()) {
+        rangesWait.wait(lock, [&] { return stopping.load() || !rangeWork.empty(); });
+        continue;
+      }
+      const std::shared_ptr<RangeWork> ranges = rangeWork.front();
+      if (!HelpWith(*ranges, buffer.get(), lock)) Unlist(ranges);
+    }
+  }
+
+  // Without /T, the first large file starts range helpers, so that with
+  // the readers and the thread that reads it there are as many threads on
+  // its `ranges` as processors, up to kMostAdaptiveReaders. Called by the
+  // thread that reads the file, with the lock not held.
+  void StartRangeHelpers(std::size_t ranges) {
+    if (!adaptive) return;
+    std::lock_guard<std::mutex> lock(rangeHelpersMutex);
+    if (rangeHelpersStarted) return;
+    rangeHelpersStarted = true;
+    const std::size_t processors = std::min(std::max(std::thread::hardware_concurrency(), 1u),
+                                            static_cast<unsigned>(kMostAdaptiveReaders));
+    const std::size_t wanted = std::min(processors, ranges);
+    const std::size_t working = static_cast<std::size_t>(count) + 1;
+    for (std::size_t i = working; i < wanted; ++i) {
+      rangeHelpers.emplace_back([this] { RangeHelperLoop(); });
+    }
+  }
+  std::mutex rangeHelpersMutex;
+  bool rangeHelpersStarted = false;
 
   // The scan's thread reads files too, through the program's own buffer, and
   // with the readers' help for large files.
@@ -338,7 +379,9 @@ TReaders::~TReaders() {
     state_->stopping = true;
   }
   state_->work.notify_all();
+  state_->rangesWait.notify_all();
   for (std::thread& thread : state_->threads) thread.join();
+  for (std::thread& thread : state_->rangeHelpers) thread.join();
 }
 
 void TReaders::Submit(TReadJob job) {
