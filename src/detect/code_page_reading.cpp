@@ -970,28 +970,31 @@ void TPresentBytes::Take(const TSampleCounts& counts) {
   count_ = 0;
   set_ = TByteSet();
   std::size_t cells = 0, beside = 0;
-  for (int b = 0; b < 128; ++b) {
-    if (counts.total[b] == 0) continue;
-    bytes_[count_] = static_cast<std::uint8_t>(b);
-    cellsFrom_[count_] = static_cast<std::uint16_t>(cells);
-    for (int left = 0; left < kSides; ++left) {
-      for (int right = 0; right < kSides; ++right) {
-        const std::uint32_t c = counts.around[b][left][right];
-        if (c != 0) {
-          cells_[cells++] = {static_cast<std::uint8_t>(left), static_cast<std::uint8_t>(right), c};
+  for (int half = 0; half < 2; ++half) {
+    for (std::uint64_t held = counts.held[half]; held != 0; held &= held - 1) {
+      const int b = 64 * half + __builtin_ctzll(held);
+      bytes_[count_] = static_cast<std::uint8_t>(b);
+      cellsFrom_[count_] = static_cast<std::uint16_t>(cells);
+      for (int left = 0; left < kSides; ++left) {
+        for (int right = 0; right < kSides; ++right) {
+          const std::uint32_t c = counts.around[b][left][right];
+          if (c != 0) {
+            cells_[cells++] = {static_cast<std::uint8_t>(left), static_cast<std::uint8_t>(right),
+                               c};
+          }
         }
       }
+      besideFrom_[count_] = static_cast<std::uint16_t>(beside);
+      for (std::uint64_t near = counts.besideHeld[b]; near != 0; near &= near - 1) {
+        const int bit = __builtin_ctzll(near);
+        const std::uint8_t side = static_cast<std::uint8_t>(bit >> 5);
+        const std::uint8_t letter = static_cast<std::uint8_t>(bit & 31);
+        beside_[beside++] = {side, letter,
+                             side == 0 ? counts.before[b][letter] : counts.after[b][letter]};
+      }
+      cellByte_[b] = static_cast<std::uint8_t>(count_++);
+      set_.Add(b);
     }
-    besideFrom_[count_] = static_cast<std::uint16_t>(beside);
-    for (std::uint64_t held = counts.besideHeld[b]; held != 0; held &= held - 1) {
-      const int bit = __builtin_ctzll(held);
-      const std::uint8_t side = static_cast<std::uint8_t>(bit >> 5);
-      const std::uint8_t letter = static_cast<std::uint8_t>(bit & 31);
-      beside_[beside++] = {side, letter,
-                           side == 0 ? counts.before[b][letter] : counts.after[b][letter]};
-    }
-    cellByte_[b] = static_cast<std::uint8_t>(count_++);
-    set_.Add(b);
   }
   cellsFrom_[count_] = static_cast<std::uint16_t>(cells);
   besideFrom_[count_] = static_cast<std::uint16_t>(beside);

@@ -196,16 +196,18 @@ std::uint8_t LeftSide(const std::uint8_t* data, std::size_t i) {
 }  // namespace
 
 void ClearSample(TSampleCounts& counts) {
-  for (int b = 0; b < 128; ++b) {
-    if (counts.total[b] == 0) continue;
-    std::memset(counts.around[b], 0, sizeof counts.around[b]);
-    std::memset(counts.pairs[b], 0, sizeof counts.pairs[b]);
-    std::memset(counts.before[b], 0, sizeof counts.before[b]);
-    std::memset(counts.after[b], 0, sizeof counts.after[b]);
-    counts.besideHeld[b] = 0;
+  for (int half = 0; half < 2; ++half) {
+    for (std::uint64_t held = counts.held[half]; held != 0; held &= held - 1) {
+      const int b = 64 * half + __builtin_ctzll(held);
+      std::memset(counts.around[b], 0, sizeof counts.around[b]);
+      std::memset(counts.pairs[b], 0, sizeof counts.pairs[b]);
+      std::memset(counts.before[b], 0, sizeof counts.before[b]);
+      std::memset(counts.after[b], 0, sizeof counts.after[b]);
+      counts.besideHeld[b] = 0;
+      counts.repeats[b] = counts.total[b] = 0;
+    }
+    counts.held[half] = 0;
   }
-  std::memset(counts.repeats, 0, sizeof counts.repeats);
-  std::memset(counts.total, 0, sizeof counts.total);
   if (counts.asciiLetters != 0) std::memset(counts.asciiPairs, 0, sizeof counts.asciiPairs);
   counts.asciiLetters = 0;
   std::memset(counts.wordHits, 0, sizeof counts.wordHits);
@@ -273,6 +275,7 @@ std::size_t CountRuns(const std::uint8_t* data, std::size_t size, std::size_t i,
       right = i + 1 < size ? kSideOf[data[i + 1]] : kSideOther;
       ++counts.around[b][left][right];
       ++counts.total[b];
+      counts.held[b >> 6] |= std::uint64_t{1} << (b & 63);
       if (left == kSideHigh) {
         const std::uint8_t a = data[i - 1] - 0x80;
         ++counts.pairs[a][b];

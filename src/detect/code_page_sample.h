@@ -45,6 +45,9 @@ struct TSampleCounts {
   std::uint32_t repeats[128];
   // Each byte above 0x7F.
   std::uint32_t total[128];
+  // Which of them the sample holds: bit b % 64 of held[b / 64], so that
+  // what follows visits those bytes only.
+  std::uint64_t held[2];
   // Each byte above 0x7F by the ASCII letter right before and right after
   // it, the classes of code_page_context.h: kNoLetterBeside where the
   // neighbour is no letter (or a printf directive), none where it is above
