@@ -275,7 +275,6 @@ std::size_t CountRuns(const std::uint8_t* data, std::size_t size, std::size_t i,
       right = i + 1 < size ? kSideOf[data[i + 1]] : kSideOther;
       ++counts.around[b][left][right];
       ++counts.total[b];
-      counts.held[b >> 6] |= std::uint64_t{1} << (b & 63);
       if (left == kSideHigh) {
         const std::uint8_t a = data[i - 1] - 0x80;
         ++counts.pairs[a][b];
@@ -299,5 +298,11 @@ bool CountSample(const std::uint8_t* data, std::size_t size, TSampleCounts& coun
   bool any = false;
   const std::size_t i = CountRuns<true>(data, size, 0, std::min(size, kAsciiSample), counts, any);
   CountRuns<false>(data, size, i, size, counts, any);
+  // Marked once the counting is done rather than at each occurrence: text
+  // in Cyrillic script is mostly such bytes, and a mark each time would
+  // chain every one of them to the one before through memory.
+  for (int b = 0; b < 128; ++b) {
+    counts.held[b >> 6] |= std::uint64_t{counts.total[b] != 0} << (b & 63);
+  }
   return any;
 }
