@@ -48,8 +48,8 @@ struct TReadJob {
 int DefaultReaderCount();
 // A tree in the page cache is listed on one thread, which keeps about four
 // readers busy; every reader more only contends with the others for the
-// process's table of open files (three times the wall time with 15 readers
-// than with 4, on 15 processors).
+// process's table of open files (15 readers took three times the wall time
+// of 4, on 15 processors).
 inline constexpr int kWarmReaders = 4;
 inline constexpr int kMostAdaptiveReaders = 16;
 
