@@ -245,10 +245,6 @@ bool NarrowPlain(std::u16string_view units, char* to) {
   return odd == 0;
 }
 
-}  // namespace
-
-namespace {
-
 // AppendJsonPath; true where the name is plain, so that the text between
 // the record's quotes holds its units one byte each.
 bool AppendJsonPathWhole(std::string& out, const std::u16string& path) {
