@@ -58,14 +58,15 @@ char32_t CodePageChar(TCodePage page, std::uint8_t byte);
 // Pages are ruled out by bytes they do not define or that text never holds
 // (C1 controls in ISO 8859). Each page left is scored by what the text would
 // hold in it: its letters beyond ASCII as the language they fit best has
-// them, that language weighed by the ASCII letters and common words of the
-// sample; signs by how common they are in text; and, from the neighbours of
-// each byte, what text rarely does: Latin and Cyrillic letters side by side,
-// an upper-case letter inside a word, signs inside words, box drawing beside
-// letters, a letter three times in a row. The best page is named only when
-// its reading looks like text at all and leads every page that decodes the
-// sample otherwise by a clear margin. One pass over the sample counts its
-// bytes above 0x7F by their neighbours; everything after works on those
-// counts, so the cost is linear in `size` and small. Safe to call from
-// several threads at once.
+// them, with the ASCII letters right beside each as that language's words
+// have them, that language weighed by the pairs of ASCII letters and the
+// common words of the sample; signs by how common they are in text; and,
+// from the neighbours of each byte, what text rarely does: Latin and
+// Cyrillic letters side by side, an upper-case letter inside a word, signs
+// inside words, box drawing beside letters, a letter three times in a row.
+// The best page is named only when its reading looks like text at all and
+// leads every page that decodes the sample otherwise by a clear margin. One
+// pass over the sample counts its bytes above 0x7F by their neighbours;
+// everything after works on those counts, so the cost is linear in `size`
+// and small. Safe to call from several threads at once.
 TCodePage GuessCodePage(const std::uint8_t* data, std::size_t size);
