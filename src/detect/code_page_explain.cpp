@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/ustring.h"
 #include "detect/code_page.h"
 #include "detect/code_page_reading.h"
 #include "detect/code_page_tables.h"
@@ -14,20 +15,11 @@ namespace {
 
 TCodePage PageOf(std::size_t page) { return static_cast<TCodePage>(page + 1); }
 
+// A page's character as UTF-8; "?" for none.
 std::string Utf8(char32_t c) {
+  if (c > 0x10FFFF) return "?";
   std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += '?';
-  }
+  AppendUtf8(out, c);
   return out;
 }
 
