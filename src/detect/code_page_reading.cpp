@@ -316,13 +316,7 @@ struct TPageModel {
   std::uint8_t LetterFlags(std::size_t page, int byte, std::size_t l) const {
     return letterFlags[At(page, byte, l)];
   }
-  struct TUses {
-    const TContextUse* first;
-    const TContextUse* last;
-    const TContextUse* begin() const { return first; }
-    const TContextUse* end() const { return last; }
-  };
-  TUses ContextUses(std::uint16_t letter) const {
+  TEntries<TContextUse> ContextUses(std::uint16_t letter) const {
     return {contextUses.data() + contextFrom[letter], contextUses.data() + contextFrom[letter + 1]};
   }
 };

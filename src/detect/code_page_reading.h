@@ -55,6 +55,15 @@ struct TBesideCount {
   std::uint32_t count;
 };
 
+// The entries from `first` to `last` of a table, for a range-based for.
+template <typename T>
+struct TEntries {
+  const T* first;
+  const T* last;
+  const T* begin() const { return first; }
+  const T* end() const { return last; }
+};
+
 // A set of bytes above 0x7F (less 0x80).
 class TByteSet {
  public:
@@ -78,27 +87,15 @@ class TPresentBytes {
   const std::uint8_t* end() const { return bytes_ + count_; }
   // Whether every byte the sample holds is in `set`.
   bool Within(const TByteSet& set) const { return set_.Within(set); }
-  struct TCells {
-    const TAroundCount* first;
-    const TAroundCount* last;
-    const TAroundCount* begin() const { return first; }
-    const TAroundCount* end() const { return last; }
-  };
   // The neighbours' classes of byte `b`, which the sample holds, left
   // before right.
-  TCells CellsOf(int b) const {
+  TEntries<TAroundCount> CellsOf(int b) const {
     const int i = cellByte_[b];
     return {cells_ + cellsFrom_[i], cells_ + cellsFrom_[i + 1]};
   }
-  struct TBeside {
-    const TBesideCount* first;
-    const TBesideCount* last;
-    const TBesideCount* begin() const { return first; }
-    const TBesideCount* end() const { return last; }
-  };
   // The classes of the ASCII letters beside byte `b`, which the sample
   // holds, before then after.
-  TBeside BesideOf(int b) const {
+  TEntries<TBesideCount> BesideOf(int b) const {
     const int i = cellByte_[b];
     return {beside_ + besideFrom_[i], beside_ + besideFrom_[i + 1]};
   }
