@@ -255,19 +255,17 @@ struct TReaders::State {
   // thread that reads the file, with the lock not held.
   void StartRangeHelpers(std::size_t ranges) {
     if (!adaptive) return;
-    std::lock_guard<std::mutex> lock(rangeHelpersMutex);
-    if (rangeHelpersStarted) return;
-    rangeHelpersStarted = true;
-    const std::size_t processors = std::min(std::max(std::thread::hardware_concurrency(), 1u),
-                                            static_cast<unsigned>(kMostAdaptiveReaders));
-    const std::size_t wanted = std::min(processors, ranges);
-    const std::size_t working = static_cast<std::size_t>(count) + 1;
-    for (std::size_t i = working; i < wanted; ++i) {
-      rangeHelpers.emplace_back([this] { RangeHelperLoop(); });
-    }
+    std::call_once(rangeHelpersStarted, [&] {
+      const std::size_t processors = std::min(std::max(std::thread::hardware_concurrency(), 1u),
+                                              static_cast<unsigned>(kMostAdaptiveReaders));
+      const std::size_t wanted = std::min(processors, ranges);
+      const std::size_t working = static_cast<std::size_t>(count) + 1;
+      for (std::size_t i = working; i < wanted; ++i) {
+        rangeHelpers.emplace_back([this] { RangeHelperLoop(); });
+      }
+    });
   }
-  std::mutex rangeHelpersMutex;
-  bool rangeHelpersStarted = false;
+  std::once_flag rangeHelpersStarted;
 
   // The scan's thread reads files too, through the program's own buffer, and
   // with the readers' help for large files.
