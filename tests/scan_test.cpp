@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "app/run_settings.h"
@@ -306,5 +308,44 @@ TEST(ReadersGrowth, DoubledOnlyWhileTheyWaitOnTheDevice) {
     SCOPED_TRACE(testing::Message() << c.busy << " of " << c.processors << ", " << c.readers
                                     << " readers, " << c.waiting << " waiting");
     EXPECT_EQ(ReadersWaitOnDevice(c.busy, c.processors, c.readers, c.waiting), c.grow);
+  }
+}
+
+// Reports on the readers' reporter come in the order handed over, through
+// many turns of the ring; a report that fails is raised on the scan's thread,
+// and no file is reported after it.
+TEST(ReadersReportAside, InOrderAndAFailedReportEndsThem) {
+  constexpr std::size_t kFiles = 5000;
+  const auto name = [](std::size_t i) {
+    std::u16string text;
+    for (const char c : std::to_string(i)) text += static_cast<char16_t>(c);
+    return text;
+  };
+  for (const std::size_t failAt : {kFiles, std::size_t{3000}}) {
+    SCOPED_TRACE(failAt);
+    std::vector<std::u16string> reported;
+    TReadSettings settings;
+    settings.count = 2;
+    settings.reportAside = true;
+    settings.report = [&](const TFileResult& result) {
+      if (reported.size() == failAt) throw std::runtime_error("the output is full");
+      reported.push_back(result.path);
+    };
+    bool failed = false;
+    try {
+      TReaders readers(std::move(settings));
+      for (std::size_t i = 0; i < kFiles; ++i) {
+        TReadJob job;
+        job.namesNoFile = true;  // Fehler without a look
+        job.result.path = name(i);
+        readers.Submit(std::move(job));
+      }
+      readers.Finish();
+    } catch (const std::runtime_error&) {
+      failed = true;
+    }
+    EXPECT_EQ(failed, failAt < kFiles);
+    ASSERT_EQ(reported.size(), std::min(failAt, kFiles));
+    for (std::size_t i = 0; i < reported.size(); ++i) ASSERT_EQ(reported[i], name(i));
   }
 }

@@ -130,6 +130,8 @@ void ProgressStart() {
   State.next = State.start + kFirstAfter;
 }
 
+bool ProgressShown() { return State.wanted; }
+
 void ProgressFolder(const std::u16string& path) {
   if (State.wanted) State.folder = path;
 }

@@ -19,6 +19,8 @@
 // The scan begins: the clock starts, and whether the line is shown is
 // decided.
 void ProgressStart();
+// Whether the line may be drawn in this scan, as ProgressStart decided.
+bool ProgressShown();
 // The scan reads this folder now.
 void ProgressFolder(const std::u16string& path);
 // Draws the line where it is due; called before every entry of the scan.

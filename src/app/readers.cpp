@@ -113,6 +113,19 @@ struct TReaders::State {
   std::atomic<bool> stopping{false};
   std::atomic<int> sleepers{0};        // readers asleep for want of work
   std::atomic<bool> scanWaits{false};  // the scan sleeps until the oldest is read
+  // With a reporter of their own (TReadSettings::reportAside), the files are
+  // reported on its thread: `reported` takes the place of `head`, and the
+  // scan waits only for room in the ring.
+  bool reportAside = false;
+  std::thread reporter;
+  std::atomic<std::size_t> reported{0};
+  std::atomic<bool> reporterWaits{false};  // asleep until the oldest is read
+  std::atomic<bool> scanWaitsForRoom{false};
+  std::atomic<bool> allHandedOver{false};
+  std::atomic<bool> reportFailed{false};
+  std::exception_ptr reportFailure;  // the reporter's, read once reportFailed
+  std::condition_variable reporterWake;
+  std::condition_variable roomMade;
   std::mutex mutex;
   std::condition_variable work;        // a file or ranges to read, or the end
   std::condition_variable finished;    // the oldest file is read
@@ -188,6 +201,16 @@ struct TReaders::State {
     ReadBufferPtr own_;
   };
 
+  // Whoever waits for the oldest file is woken once it is read.
+  void MarkDone(Slot& slot) {
+    slot.done.store(true);
+    if (scanWaits.load() || reporterWaits.load()) {
+      std::lock_guard<std::mutex> lock(mutex);
+      finished.notify_one();
+      reporterWake.notify_one();
+    }
+  }
+
   bool WorkWaits() { return taken.load() < tail.load() || rangeWorkCount.load() > 0; }
 
   void ReaderLoop() {
@@ -212,11 +235,7 @@ struct TReaders::State {
         } catch (...) {
           slot.failure = std::current_exception();
         }
-        slot.done.store(true);
-        if (scanWaits.load()) {
-          std::lock_guard<std::mutex> lock(mutex);
-          finished.notify_one();
-        }
+        MarkDone(slot);
         continue;
       }
       // Nothing to do: the scan is about to hand the next file over, as a
@@ -317,11 +336,88 @@ struct TReaders::State {
         } catch (...) {
           slot.failure = std::current_exception();
         }
-        slot.done.store(true);
+        MarkDone(slot);
         return true;
       }
     }
     return false;
+  }
+
+  // Whether the reporter has the oldest file to report, or nothing more to
+  // wait for.
+  bool ReporterMayGo(std::size_t n) {
+    return (n < tail.load() && At(n).done.load()) || allHandedOver.load() || stopping.load();
+  }
+
+  // Reports the files in order as they are read, until every file handed
+  // over is reported, the scan stops, or a report fails: its failure is
+  // raised again on the scan's thread.
+  void ReporterLoop() {
+    for (;;) {
+      const std::size_t n = reported.load();
+      if (stopping.load() || (allHandedOver.load() && n == tail.load())) return;
+      if (n == tail.load() || !At(n).done.load()) {
+        bool came = false;
+        for (int i = 0; i < kPatience && !came; ++i) {
+          std::this_thread::yield();
+          came = ReporterMayGo(n);
+        }
+        if (came) continue;
+        std::unique_lock<std::mutex> lock(mutex);
+        reporterWaits = true;
+        reporterWake.wait_for(lock, std::chrono::milliseconds(20),
+                              [&] { return ReporterMayGo(n); });
+        reporterWaits = false;
+        continue;
+      }
+      Slot& slot = At(n);
+      TFileResult result = std::move(slot.job.result);
+      const std::exception_ptr failure = slot.failure;
+      slot.job = TReadJob{};
+      slot.failure = nullptr;
+      slot.done.store(false);
+      reported.store(n + 1);
+      if (scanWaitsForRoom.load()) {
+        std::lock_guard<std::mutex> lock(mutex);
+        roomMade.notify_one();
+      }
+      try {
+        if (failure) std::rethrow_exception(failure);
+        report(result);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex);
+        reportFailure = std::current_exception();
+        reportFailed = true;
+        roomMade.notify_one();
+        return;
+      }
+    }
+  }
+
+  void RaiseReportFailure() {
+    if (!reportFailed.load()) return;
+    if (reporter.joinable()) reporter.join();
+    std::exception_ptr failure;
+    std::swap(failure, reportFailure);
+    if (failure) std::rethrow_exception(failure);
+  }
+
+  // Waits until the ring has room for one more file, reading files itself
+  // while any is left untaken, as the reporter reports.
+  void WaitForRoom() {
+    while (tail.load() - reported.load() == size) {
+      RaiseReportFailure();
+      if (ReadOneHere()) continue;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        scanWaitsForRoom = true;
+        roomMade.wait_for(lock, std::chrono::milliseconds(20), [&] {
+          return tail.load() - reported.load() < size || reportFailed.load();
+        });
+        scanWaitsForRoom = false;
+      }
+      MaybeGrow();
+    }
   }
 
   // Reports the oldest file if it is read; false when there is none, or it
@@ -365,6 +461,7 @@ TReaders::TReaders(TReadSettings settings) : state_(std::make_unique<State>()) {
   state_->passOver = std::move(settings.passOver);
   state_->report = std::move(settings.report);
   if (state_->count == 1 && !state_->adaptive) return;
+  state_->reportAside = settings.reportAside;
   // The ring has room for the most readers the run may get.
   state_->size = kSlotsPerReader * static_cast<std::size_t>(state_->most);
   state_->ring.resize(static_cast<std::size_t>(state_->most));
@@ -378,8 +475,10 @@ TReaders::~TReaders() {
   }
   state_->work.notify_all();
   state_->rangesWait.notify_all();
+  state_->reporterWake.notify_all();
   for (std::thread& thread : state_->threads) thread.join();
   for (std::thread& thread : state_->rangeHelpers) thread.join();
+  if (state_->reporter.joinable()) state_->reporter.join();
 }
 
 void TReaders::Submit(TReadJob job) {
@@ -390,8 +489,15 @@ void TReaders::Submit(TReadJob job) {
     return;
   }
   s.MaybeGrow();
-  while (s.tail.load() - s.head == s.size) s.ReportOldest(true);
-  if (s.tail.load() > s.head) s.Start();
+  if (s.reportAside) {
+    s.RaiseReportFailure();
+    s.WaitForRoom();
+    if (s.tail.load() > s.reported.load()) s.Start();
+    if (!s.reporter.joinable()) s.reporter = std::thread([&s] { s.ReporterLoop(); });
+  } else {
+    while (s.tail.load() - s.head == s.size) s.ReportOldest(true);
+    if (s.tail.load() > s.head) s.Start();
+  }
   s.MakeSlot(s.tail.load());
   s.At(s.tail.load()).job = std::move(job);
   ++s.tail;
@@ -401,6 +507,7 @@ void TReaders::Submit(TReadJob job) {
   }
   // What is read already goes out at once, so that the console follows the
   // scan closely.
+  if (s.reportAside) return;
   while (s.ReportOldest(false)) {
   }
 }
@@ -408,6 +515,18 @@ void TReaders::Submit(TReadJob job) {
 void TReaders::Finish() {
   State& s = *state_;
   if (s.count == 1 && !s.adaptive) return;
+  if (s.reportAside) {
+    while (s.ReadOneHere()) {
+    }
+    {
+      std::lock_guard<std::mutex> lock(s.mutex);
+      s.allHandedOver = true;
+    }
+    s.reporterWake.notify_all();
+    if (s.reporter.joinable()) s.reporter.join();
+    s.RaiseReportFailure();
+    return;
+  }
   while (s.ReportOldest(true)) {
   }
 }

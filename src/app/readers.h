@@ -7,13 +7,16 @@
 // The scan hands each file over (Submit); a bounded ring of slots holds the
 // files handed over and not yet reported, so the walk never runs far ahead
 // of the reading and memory does not grow with the tree. The oldest file is
-// handed back (to the report function given, on the scan's thread) as soon
-// as it is read, and Finish hands back the rest. With one reader nothing runs beside the scan:
-// each file is read and reported as it is handed over.
+// handed back (to the report function given) as soon as it is read, and
+// Finish hands back the rest: on the scan's thread, or where the run asks for
+// it (reportAside), on a thread of their own, so that the scan's thread only
+// walks. With one reader nothing runs beside the scan: each file is read and
+// reported as it is handed over.
 //
 // Error contract: a failure while a file is read is its result (Fehler); an
-// exception escaping a reader (memory aside, none can) is raised again on
-// the scan's thread when that file's turn comes.
+// exception escaping a reader (memory aside, none can) or the report
+// function is raised again on the scan's thread, by Submit or Finish, when
+// that file's turn comes; no file is reported after it.
 #pragma once
 
 #include <functional>
@@ -75,8 +78,12 @@ struct TReadSettings {
   // Files never read nor reported, the run's own outputs, by identity
   // (TClassifyOptions::passOver).
   std::vector<platform::FileIdentity> passOver;
-  // Takes each file read, in the order handed over, on the scan's thread.
+  // Takes each file read, in the order handed over: on the scan's thread,
+  // or with `reportAside` on the readers' reporter (one thread, so the
+  // reports never overlap), where the scan's thread touches nothing the
+  // function does until Finish.
   std::function<void(const TFileResult&)> report;
+  bool reportAside = false;
 };
 
 class TReaders {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <thread>
 
 #include "LxKonsole/konsole.h"
 #include "app/excludes.h"
@@ -95,6 +96,14 @@ class ScanReaders {
     // them: any path may lead to them, a link, a hard link, "..".
     settings.passOver = OutputIdentities();
     settings.report = ReportFile;
+    // The reports go out beside the walk where a processor is left for
+    // them (after the scan's and one for each reader): on a warm tree of
+    // many small files the scan's one thread is what the run waits for.
+    // Not while the progress line is drawn, which counts the files
+    // reported, on the scan's thread.
+    const unsigned processors = std::thread::hardware_concurrency();
+    settings.reportAside = !ProgressShown() && settings.count > 1 &&
+                           processors >= static_cast<unsigned>(settings.count) + 2;
     return settings;
   }
 

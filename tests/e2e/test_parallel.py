@@ -3,6 +3,7 @@ console and the JSON are byte for byte those of a serial run, on quiet and
 on hostile trees; a run ended by Esc reports a prefix of the full run."""
 import os
 import socket
+import subprocess
 import threading
 import time
 
@@ -102,6 +103,30 @@ class Parallel(ZsTestCase):
         # The broken byte is the third of a four-byte character, whose lead
         # two bytes before it is where the scan stops.
         self.assertIn(b'"first_invalid":%d' % (13 * 1024 * 1024 + 3), json_serial)
+
+    def test_an_output_that_fails_mid_scan_ends_the_run(self):
+        # Standard output closed by its reader while files are still read and
+        # reported: the run ends with the output's failure, as a serial one
+        # does, whichever thread wrote the record that failed, and never hangs.
+        if self.windows:
+            self.skipTest("a pipe closed by its reader is tested on POSIX")
+        for d in range(10):
+            for f in range(300):
+                self.write("d%d/f%03d.txt" % (d, f), b"plain\n")
+        env = dict(os.environ, LC_ALL="C.UTF-8")
+        env.pop("LANG", None)
+        for readers in (1,) + READERS:
+            with self.subTest(readers=readers):
+                switches = ["/T:%d" % readers] if readers else []
+                run = subprocess.Popen([self.exe, "/V", "/J:-", "/P"] + switches, cwd=self.work,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, env=env)
+                self.assertTrue(run.stdout.read(4096).startswith(b'{"type":"file"'))
+                run.stdout.close()
+                _, err = run.communicate(timeout=120)
+                self.assertEqual(run.returncode, 4)
+                self.assertTrue(err.endswith(
+                    "EInOutError: Die Ausgabe kann nicht geschrieben werden.\n".encode()), err[-200:])
 
     def test_usr_share(self):
         if self.windows or SANITIZED or not os.path.isdir("/usr/share"):
