@@ -220,10 +220,11 @@ std::vector<TFinding> FindingsOf(const TFileReport& file) {
 }
 
 TReportPath ReportPathOf(const TFileResult& result) {
-  if (result.relative.empty() || platform::IsAbsolutePath(result.relative)) {
+  const std::u16string relative(RelativePathOf(result));
+  if (relative.empty() || platform::IsAbsolutePath(relative)) {
     return TReportPath{result.path, true};
   }
-  return TReportPath{result.relative, false};
+  return TReportPath{relative, false};
 }
 
 std::string Fingerprint(const TReportPath& path, const TFinding& finding) {

@@ -364,14 +364,14 @@ void AppendJsonFileRecord(std::string& record, const TFileResult& result,
   const std::optional<std::size_t> pathText = out.Name(result.path);
   out.Put(",\"rel\":");
   const std::u16string& path = result.path;
-  const std::u16string& rel = result.relative;
+  const std::u16string_view rel = RelativePathOf(result);
   if (result.relativeIsListed) {
-    out.Put(JsonUnits(rel));
+    out.Put(JsonUnits(result.relative));
   } else if (pathText && rel.size() <= path.size() &&
              std::equal(rel.begin(), rel.end(), path.end() - rel.size())) {
     out.NameFrom(*pathText + path.size() - rel.size(), rel.size());
   } else {
-    out.Name(rel);
+    out.Name(std::u16string(rel));
   }
   out.Put(",\"size\":");
   out.Number(facts.size);

@@ -140,7 +140,11 @@ void ExamineFile(const std::shared_ptr<platform::Directory>& dir, const std::u16
   if (PassedOver(entry.name, RunSettings.PassedOverFiles)) return;
   TFileResult result;
   result.path = folderPath + entry.name;
-  if (WantRelativePaths) {
+  if (WantRelativePaths && RelativeStart.empty() && platform::kPathDelimiter == u'/') {
+    // The path less the start directory, or whole outside it: its end.
+    const bool below = folderPath.compare(0, StartPath.size(), StartPath) == 0;
+    result.relativeTail = result.path.size() - (below ? StartPath.size() : 0);
+  } else if (WantRelativePaths) {
     result.relative = RelativeStart + RelativePath(folderPath, StartPath.size()) + entry.name;
   }
   if (!platform::IsJoinableName(entry.name)) {
