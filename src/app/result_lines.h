@@ -24,6 +24,10 @@ class TResultLines {
   explicit TResultLines(std::uint32_t codePage, bool keep = true);
 
   void push_back(const std::u16string& line);
+  // Whether the lines are kept; where they are not, a line may be counted
+  // without being made.
+  bool Keeps() const { return keep_; }
+  void CountOne() { ++count_; }
   std::size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   void clear();

@@ -30,7 +30,12 @@ void ReportFile(const TFileResult& result) {
   const bool listed = RunSettings.FormatFilter.Contains(result.kind);
   if (listed) {
     ++RunSettings.FilesListed;
-    RunSettings.ResultLines->push_back(ResultLine(result.kind, result.path));
+    TResultLines& lines = *RunSettings.ResultLines;
+    if (lines.Keeps()) {
+      lines.push_back(ResultLine(result.kind, result.path));
+    } else {
+      lines.CountOne();
+    }
     if (result.kind == ckError) ++RunSettings.ErrorCount;
   }
   if (RunSettings.Outputs) {
