@@ -8,6 +8,7 @@
 #include <exception>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -279,8 +280,12 @@ struct TReaders::State {
                                               static_cast<unsigned>(kMostAdaptiveReaders));
       const std::size_t wanted = std::min(processors, ranges);
       const std::size_t working = static_cast<std::size_t>(count) + 1;
-      for (std::size_t i = working; i < wanted; ++i) {
-        rangeHelpers.emplace_back([this] { RangeHelperLoop(); });
+      try {
+        for (std::size_t i = working; i < wanted; ++i) {
+          rangeHelpers.emplace_back([this] { RangeHelperLoop(); });
+        }
+      } catch (const std::system_error&) {
+        // No thread to spare: the ones there scan the ranges.
       }
     });
   }
@@ -297,7 +302,8 @@ struct TReaders::State {
   void Start() {
     if (started) return;
     started = true;
-    for (int i = 0; i < count; ++i) threads.emplace_back([this] { ReaderLoop(); });
+    for (int i = 0; i < count && AddReader(); ++i) {
+    }
     lastLook = std::chrono::steady_clock::now();
     lastCpu = platform::ProcessCpuSeconds();
   }
@@ -320,7 +326,21 @@ struct TReaders::State {
     const std::size_t waiting = tail.load() - taken.load();
     if (ReadersWaitOnDevice(busy, std::thread::hardware_concurrency(), threads.size(), waiting)) {
       const std::size_t target = std::min(2 * threads.size(), static_cast<std::size_t>(most));
-      while (threads.size() < target) threads.emplace_back([this] { ReaderLoop(); });
+      while (threads.size() < target && AddReader()) {
+      }
+    }
+  }
+
+  // Adds a reader; false where the process may have no thread more (at its
+  // limit of threads): then none is added any more, and the scan's thread
+  // reads what no reader takes, as it does while it waits.
+  bool AddReader() {
+    try {
+      threads.emplace_back([this] { ReaderLoop(); });
+      return true;
+    } catch (const std::system_error&) {
+      most = static_cast<int>(threads.size());
+      return false;
     }
   }
 
@@ -397,9 +417,20 @@ struct TReaders::State {
   void RaiseReportFailure() {
     if (!reportFailed.load()) return;
     if (reporter.joinable()) reporter.join();
-    std::exception_ptr failure;
-    std::swap(failure, reportFailure);
-    if (failure) std::rethrow_exception(failure);
+    std::rethrow_exception(reportFailure);
+  }
+
+  // The reporter starts with the readers, so that a run over one file costs
+  // no thread; where no thread is left for it, the scan's thread reports,
+  // as nothing is reported before.
+  void StartReporter() {
+    if (reporter.joinable()) return;
+    try {
+      reporter = std::thread([this] { ReporterLoop(); });
+    } catch (const std::system_error&) {
+      reportAside = false;
+      head = reported.load();
+    }
   }
 
   // Waits until the ring has room for one more file, reading files itself
@@ -492,9 +523,12 @@ void TReaders::Submit(TReadJob job) {
   if (s.reportAside) {
     s.RaiseReportFailure();
     s.WaitForRoom();
-    if (s.tail.load() > s.reported.load()) s.Start();
-    if (!s.reporter.joinable()) s.reporter = std::thread([&s] { s.ReporterLoop(); });
-  } else {
+    if (s.tail.load() > s.reported.load()) {
+      s.Start();
+      s.StartReporter();
+    }
+  }
+  if (!s.reportAside) {
     while (s.tail.load() - s.head == s.size) s.ReportOldest(true);
     if (s.tail.load() > s.head) s.Start();
   }
@@ -515,6 +549,11 @@ void TReaders::Submit(TReadJob job) {
 void TReaders::Finish() {
   State& s = *state_;
   if (s.count == 1 && !s.adaptive) return;
+  if (s.reportAside && !s.reporter.joinable()) {
+    // One file handed over, or none: reported here.
+    s.reportAside = false;
+    s.head = s.reported.load();
+  }
   if (s.reportAside) {
     while (s.ReadOneHere()) {
     }

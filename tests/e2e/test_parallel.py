@@ -128,6 +128,35 @@ class Parallel(ZsTestCase):
                 self.assertTrue(err.endswith(
                     "EInOutError: Die Ausgabe kann nicht geschrieben werden.\n".encode()), err[-200:])
 
+    def test_no_thread_to_spare(self):
+        # At the process's limit of threads: the files no reader can take are
+        # read on the walk's thread, and reported there where the reporter
+        # cannot start, with the serial run's results.
+        if self.windows:
+            self.skipTest("the walk fault library is preloaded on POSIX")
+        contents = [b"plain\n", "M\u00fcller".encode("cp1252"), "\u00e4".encode("utf-8")]
+        for f in range(300):
+            self.write("d%d/f%03d.txt" % (f % 3, f), contents[f % 3])
+        # Large enough for ranges, which no helper may share.
+        large = bytearray(("abc\u00e4\u20ac\n" * (1 << 20)).encode("utf-8"))
+        large[6 << 20] = 0xFF
+        self.write("d1/large.txt", bytes(large))
+        out = os.path.join(self.root, "out.jsonl")
+        args = ["/V", "/P:8", "/J:" + out]
+        serial = self.run_program(args + ["/T:1"])
+        self.assertEqual(serial.returncode, 1)
+        json_serial = self.read(out)
+        # From the first thread on (no reader), from the third (two readers,
+        # no reporter), from the fifth (four readers, no reporter); a new
+        # JSON file each time, which needs no thread to empty it.
+        for readers, first_refused in ((2, 1), (2, 3), (4, 5), (None, 1)):
+            with self.subTest(readers=readers, first_refused=first_refused):
+                switches = ["/T:%d" % readers] if readers else []
+                os.remove(out)
+                result = self.run_with_faults("nothread:%d" % first_refused, args + switches)
+                self.assertEqual((result.returncode, result.stdout), (1, serial.stdout))
+                self.assertEqual(self.read(out), json_serial)
+
     def test_usr_share(self):
         if self.windows or SANITIZED or not os.path.isdir("/usr/share"):
             self.skipTest("a large real tree, natively")

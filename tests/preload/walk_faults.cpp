@@ -13,10 +13,13 @@
 //                         reports 0 bytes
 //   slowopen:MS           every open of a file to read waits MS
 //                         milliseconds first, as on a slow share
+//   nothread:N            pthread_create fails with EAGAIN from its Nth
+//                         call on, as at the process's limit of threads
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <locale.h>
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -27,6 +30,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -161,6 +165,16 @@ locale_t newlocale(int mask, const char* name, locale_t base) {
   if (OutOfMemory("newlocale", calls)) return static_cast<locale_t>(0);
   static auto next = Next<locale_t (*)(int, const char*, locale_t)>("newlocale");
   return next(mask, name, base);
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*),
+                   void* arg) {
+  static std::atomic<int> calls{0};
+  const long from = faults::Number("nothread");
+  if (from > 0 && ++calls >= from) return EAGAIN;
+  using CreateFn = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  static auto next = Next<CreateFn>("pthread_create");
+  return next(thread, attr, start, arg);
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
