@@ -127,6 +127,11 @@ struct TReaders::State {
   std::exception_ptr reportFailure;  // the reporter's, read once reportFailed
   std::condition_variable reporterWake;
   std::condition_variable roomMade;
+  // The processor time the reporter has used, as it last looked, which the
+  // growth of the readers leaves out: a reporter that caught up with the
+  // readers of a cold tree turns while it waits, and that is no work of
+  // theirs.
+  std::atomic<double> reporterCpu{0};
   std::mutex mutex;
   std::condition_variable work;        // a file or ranges to read, or the end
   std::condition_variable finished;    // the oldest file is read
@@ -305,8 +310,11 @@ struct TReaders::State {
     for (int i = 0; i < count && AddReader(); ++i) {
     }
     lastLook = std::chrono::steady_clock::now();
-    lastCpu = platform::ProcessCpuSeconds();
+    lastCpu = WorkCpuSeconds();
   }
+
+  // The processor time of the scan and its readers.
+  double WorkCpuSeconds() const { return platform::ProcessCpuSeconds() - reporterCpu.load(); }
 
   // Doubles the readers while they wait on the device (a cold cache, a
   // share): a device serves many reads at once faster than a few. Doubling
@@ -319,7 +327,7 @@ struct TReaders::State {
     const auto now = std::chrono::steady_clock::now();
     const double wall = std::chrono::duration<double>(now - lastLook).count();
     if (wall < 0.02) return;
-    const double cpu = platform::ProcessCpuSeconds();
+    const double cpu = WorkCpuSeconds();
     const double busy = (cpu - lastCpu) / wall;  // processors in use, on average
     lastLook = now;
     lastCpu = cpu;
@@ -377,6 +385,7 @@ struct TReaders::State {
       const std::size_t n = reported.load();
       if (stopping.load() || (allHandedOver.load() && n == tail.load())) return;
       if (n == tail.load() || !At(n).done.load()) {
+        reporterCpu.store(platform::ThreadCpuSeconds());
         bool came = false;
         for (int i = 0; i < kPatience && !came; ++i) {
           std::this_thread::yield();

@@ -79,6 +79,9 @@ std::u16string ProgramPath();
 // seconds (GetProcessTimes, CLOCK_PROCESS_CPUTIME_ID); 0 where the system
 // cannot tell.
 double ProcessCpuSeconds();
+// The same for the calling thread alone (GetThreadTimes,
+// CLOCK_THREAD_CPUTIME_ID).
+double ThreadCpuSeconds();
 
 // Where the result log lies when no /E names one: beside the program, named
 // after it with ".log". On POSIX a program installed in a system directory

@@ -152,7 +152,8 @@ class Parallel(ZsTestCase):
         for readers, first_refused in ((2, 1), (2, 3), (4, 5), (None, 1)):
             with self.subTest(readers=readers, first_refused=first_refused):
                 switches = ["/T:%d" % readers] if readers else []
-                os.remove(out)
+                if os.path.exists(out):
+                    os.remove(out)
                 result = self.run_with_faults("nothread:%d" % first_refused, args + switches)
                 self.assertEqual((result.returncode, result.stdout), (1, serial.stdout))
                 self.assertEqual(self.read(out), json_serial)

@@ -113,6 +113,12 @@ double ProcessCpuSeconds() {
   return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
+double ThreadCpuSeconds() {
+  struct timespec used = {};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used) != 0) return 0;
+  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
+
 std::u16string ProgramPath() {
   std::string buffer(512, '\0');
   for (;;) {

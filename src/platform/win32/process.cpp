@@ -74,14 +74,25 @@ std::u16string CurrentDirectory() {
   }
 }
 
+namespace {
+
+double Seconds(const FILETIME& t) {
+  return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) |
+                             t.dwLowDateTime) / 1e7;
+}
+
+}  // namespace
+
 double ProcessCpuSeconds() {
   FILETIME created, exited, kernel, user;
   if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
-  auto seconds = [](const FILETIME& t) {
-    return static_cast<double>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) |
-                               t.dwLowDateTime) / 1e7;
-  };
-  return seconds(kernel) + seconds(user);
+  return Seconds(kernel) + Seconds(user);
+}
+
+double ThreadCpuSeconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  return Seconds(kernel) + Seconds(user);
 }
 
 std::u16string ProgramPath() {
