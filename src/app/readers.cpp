@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "detect/classify.h"
+#include "detect/code_page.h"
 #include "platform/process.h"
 
 namespace {
@@ -307,7 +308,7 @@ struct TReaders::State {
   void Start() {
     if (started) return;
     started = true;
-    for (int i = 0; i < count && AddReader(); ++i) {
+    for (int i = 0; i < count && AddReader(i == 0 && codePage); ++i) {
     }
     lastLook = std::chrono::steady_clock::now();
     lastCpu = WorkCpuSeconds();
@@ -334,17 +335,24 @@ struct TReaders::State {
     const std::size_t waiting = tail.load() - taken.load();
     if (ReadersWaitOnDevice(busy, std::thread::hardware_concurrency(), threads.size(), waiting)) {
       const std::size_t target = std::min(2 * threads.size(), static_cast<std::size_t>(most));
-      while (threads.size() < target && AddReader()) {
+      while (threads.size() < target && AddReader(false)) {
       }
     }
   }
 
   // Adds a reader; false where the process may have no thread more (at its
   // limit of threads): then none is added any more, and the scan's thread
-  // reads what no reader takes, as it does while it waits.
-  bool AddReader() {
+  // reads what no reader takes, as it does while it waits. The first reader
+  // of a run that guesses code pages builds the guess's tables first, while
+  // the scan hands the first files over: built by whichever reader met the
+  // first 8-bit file, they kept the readers that met the next ones waiting
+  // on them, and the scan waiting on the oldest file (2 ms on the tree).
+  bool AddReader(bool prepareCodePages) {
     try {
-      threads.emplace_back([this] { ReaderLoop(); });
+      threads.emplace_back([this, prepareCodePages] {
+        if (prepareCodePages) PrepareCodePageGuess();
+        ReaderLoop();
+      });
       return true;
     } catch (const std::system_error&) {
       most = static_cast<int>(threads.size());

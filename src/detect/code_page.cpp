@@ -90,3 +90,9 @@ TCodePage GuessCodePage(const std::uint8_t* data, std::size_t size) {
   }
   return kNames[named].page;
 }
+
+void PrepareCodePageGuess() {
+  // A word and a letter beyond ASCII reach every table a guess reads.
+  static const std::uint8_t kSample[] = {'G', 'r', 0xFC, 0xDF, 'e', ' ', 'd', 'i', 'e'};
+  GuessCodePage(kSample, sizeof kSample);
+}

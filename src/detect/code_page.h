@@ -70,3 +70,9 @@ char32_t CodePageChar(TCodePage page, std::uint8_t byte);
 // everything after works on those counts, so the cost is linear in `size`
 // and small. Safe to call from several threads at once.
 TCodePage GuessCodePage(const std::uint8_t* data, std::size_t size);
+
+// Builds the tables the guess works with (some 2 million instructions),
+// which the first guess of the process would otherwise build while every
+// other thread that guesses waits for them: a reader of a tree calls it as
+// it starts.
+void PrepareCodePageGuess();
