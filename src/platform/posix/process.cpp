@@ -107,17 +107,19 @@ std::u16string CurrentDirectory() {
   }
 }
 
-double ProcessCpuSeconds() {
+namespace {
+
+double CpuSeconds(clockid_t clock) {
   struct timespec used = {};
-  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) != 0) return 0;
+  if (clock_gettime(clock, &used) != 0) return 0;
   return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
-double ThreadCpuSeconds() {
-  struct timespec used = {};
-  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used) != 0) return 0;
-  return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
-}
+}  // namespace
+
+double ProcessCpuSeconds() { return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+
+double ThreadCpuSeconds() { return CpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
 std::u16string ProgramPath() {
   std::string buffer(512, '\0');
